@@ -61,7 +61,7 @@ TEST_F(Faults, BinaryGarbageLoadsAndTheNextSaveReadsBack) {
   WriteIni(garbage);
   main.LoadSettings();
   ASSERT_EQ(list().Count(), 3);
-  EXPECT_EQ(list().Item(2).size(), 1023u);
+  EXPECT_EQ(list().Item(2).size(), 5000u) << "a Linux value is read whole up to 65,535 bytes";
   std::vector<std::string> before;
   for (int i = 0; i < list().Count(); ++i) before.push_back(list().Item(i));
   main.SaveSettings();
@@ -84,8 +84,9 @@ TEST_F(Faults, AHundredMegabyteFileLoadsTheFirstHundredThousandEntries) {
   main.LoadSettings();
   ASSERT_EQ(list().Count(), 100000);
   const std::string last = list().Item(99999);
-  EXPECT_EQ(last.size(), 1023u);
-  EXPECT_EQ(last.substr(0, 12), "/music/99999");
+  EXPECT_EQ(last, "/music/99999" + std::string(1100, 'x'));
+  ASSERT_EQ(app.messages.size(), 1u) << "the entries left out are mentioned once";
+  EXPECT_NE(app.messages[0].find("100000 個だけ"), std::string::npos) << app.messages[0];
 }
 
 TEST_F(Faults, AFolderThatTurnsUnwritableBetweenSavesLosesNothing) {

@@ -519,7 +519,10 @@ TEST(MainFormStartup, SavedEntriesComeFirstThenTheArguments) {
   auto& list = main.form().Get<ui::ListBox>("lstSrcFile");
   std::vector<std::string> items;
   for (int i = 0; i < list.Count(); ++i) items.push_back(list.Item(i));
-  EXPECT_EQ(items, (std::vector<std::string>{"/m/saved.wav", "/m/arg.wav", "/m/arg.wav", "-x"}));
+  // A relative argument arrives made absolute against the folder the program started in.
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  EXPECT_EQ(items, (std::vector<std::string>{"/m/saved.wav", "/m/arg.wav", "/m/arg.wav", std::string(cwd) + "/-x"}));
   EXPECT_EQ(main.form().Get<ui::Control>("edtOggPath").Text(), "oggenc");
   EXPECT_EQ(options.BitRateIndex(), 1);
   EXPECT_TRUE(options.HideConsole());

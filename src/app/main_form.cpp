@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "encode/command_line.h"
 #include "settings/profile.h"
@@ -9,6 +10,7 @@
 namespace app {
 
 const char* const kEncoderStartFailed = "Ogg Vorbis Encoderが実行できませんでした。";
+const char* const kLineBreakRefused = "名前に改行を含むファイルはリストに追加できません。";
 
 namespace {
 
@@ -22,6 +24,31 @@ const char* const kEncoderFilter =
 constexpr size_t kFailuresNamed = 5;
 // Largest number of list entries read from the settings file.
 constexpr int32_t kMaxListCount = 100000;
+// How long a run waits, after a stop turned forcible, for an encoder that
+// still has not ended before it gives up on it.
+constexpr int kGiveUpAfterKillMs = 5000;
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Names with their line breaks shown, for a message.
+std::string Visible(std::string s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n' || c == '\r') out += "[改行]";
+    else out += c;
+  }
+  return out;
+}
+
+// "\n<name>" for the first few names, then how many more there are.
+template <typename ToText>
+std::string NameLines(const std::vector<std::string>& names, ToText toText) {
+  std::string m;
+  for (size_t i = 0; i < names.size() && i < kFailuresNamed; ++i) m += "\n" + toText(names[i]);
+  if (names.size() > kFailuresNamed)
+    m += "\nほか " + text::Decimal(static_cast<long long>(names.size() - kFailuresNamed)) + " 個";
+  return m;
+}
 
 }  // namespace
 
@@ -58,7 +85,32 @@ void TOggEncodeF::Invoke(const std::string& h) {
 void TOggEncodeF::FormShow() {
   // Drop acceptance is switched on by the front end for a form that accepts drops.
   LoadSettings();
-  for (const std::string& arg : s_.args) lstSrcFile.Append(arg);
+  // A relative argument names a file of the folder the program was started in;
+  // made absolute, it names the same file after a restart from elsewhere.
+  std::vector<std::string> names;
+  for (const std::string& arg : s_.args) names.push_back(s_.fs.AbsolutePath(arg));
+  AppendNames(names);
+}
+
+void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
+  std::vector<std::string> refused;
+  struct Report {
+    TOggEncodeF& form;
+    std::vector<std::string>& refused;
+    // Also when an append fails: what was refused before it is still said.
+    ~Report() {
+      if (!refused.empty()) form.ReportRefused(refused);
+    }
+  } report{*this, refused};
+  for (const std::string& name : names) {
+    if (HasLineBreak(name)) refused.push_back(name);
+    else lstSrcFile.Append(name);
+  }
+}
+
+void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) {
+  s_.app.ShowMessage(kLineBreakRefused +
+                     NameLines(refused, [this](const std::string& n) { return Visible(s_.app.ToUtf8(n)); }));
 }
 
 bool TOggEncodeF::FormCloseQuery() {
@@ -93,7 +145,10 @@ void TOggEncodeF::btnBrowseOggClick() {
   o.defaultExt = "exe";
   o.multiSelect = false;
   std::vector<std::string> files;
-  if (s_.app.OpenFiles(o, files) && !files.empty()) edtOggPath.SetText(files.front());
+  if (!s_.app.OpenFiles(o, files) || files.empty()) return;
+  // The Encoder path is saved too, so it takes no line break either.
+  if (HasLineBreak(files.front())) ReportRefused({files.front()});
+  else edtOggPath.SetText(files.front());
 }
 
 void TOggEncodeF::btnBrowseOutputDirClick() {
@@ -115,7 +170,7 @@ void TOggEncodeF::btnAddListClick() {
   o.multiSelect = true;
   std::vector<std::string> files;
   if (!s_.app.OpenFiles(o, files)) return;
-  for (const std::string& f : files) lstSrcFile.Append(f);
+  AppendNames(files);
 }
 
 void TOggEncodeF::btnDelListClick() {
@@ -135,13 +190,15 @@ void TOggEncodeF::lstSrcFileDblClick() {
 
 void TOggEncodeF::WMDropFiles(ui::DropSource& drop) {
   const int n = drop.Count();
+  std::vector<std::string> names;
   try {
-    for (int i = 0; i < n; ++i) lstSrcFile.Append(drop.Name(i));
+    for (int i = 0; i < n; ++i) names.push_back(drop.Name(i));
   } catch (...) {
     drop.Finish();
     throw;
   }
   drop.Finish();
+  AppendNames(names);
 }
 
 // ---- the batch run ----
@@ -170,6 +227,24 @@ void TOggEncodeF::EnterProgressView() {
   pnlProgress.SetVisible(true);
   pnlProgress.BringToFront();
   form_->SetWindowState(ui::WindowState::Normal);
+
+  // The keyboard reaches Stop only: the controls outside the panel are hidden
+  // under it, and Enter or an accelerator must not press one of them.
+  focusBeforeRun_ = form_->FocusedControl();
+  auto& stop = form_->Get<ui::Control>("btnStopEncode");
+  form_->SetDefaultButton(stop);
+  stop.SetFocus();
+  const ui::FormDesc& desc = form_->Desc();
+  for (const ui::ControlDesc& d : desc.controls) {
+    if (d.tabOrder < 0) continue;
+    bool inPanel = false;
+    for (const ui::ControlDesc* p = &d; p && !inPanel; p = p->parent.empty() ? nullptr : desc.Find(p->parent))
+      inPanel = p->name == "pnlProgress";
+    ui::Control& c = form_->Get<ui::Control>(d.name);
+    if (inPanel || !c.Enabled()) continue;
+    c.SetEnabled(false);
+    disabledForRun_.push_back(&c);
+  }
 }
 
 void TOggEncodeF::LeaveProgressView() {
@@ -177,6 +252,20 @@ void TOggEncodeF::LeaveProgressView() {
   form_->SetClientSize(489, 225);
   pnlProgress.SetVisible(false);
   form_->SetWindowState(ui::WindowState::Normal);
+
+  for (ui::Control* c : disabledForRun_) c->SetEnabled(true);
+  disabledForRun_.clear();
+  form_->SetDefaultButton(form_->Get<ui::Control>("btnStartEncode"));
+  ui::Control* back = focusBeforeRun_ ? focusBeforeRun_ : &form_->Get<ui::Control>("btnStartEncode");
+  focusBeforeRun_ = nullptr;
+  if (back->Enabled()) back->SetFocus();
+}
+
+bool TOggEncodeF::IsOwnOutput(const std::string& source, const std::string& output) {
+  if (text::SamePath(source, output, s_.traits.path)) return true;
+  if (s_.fs.ComparablePath(source) == s_.fs.ComparablePath(output)) return true;
+  // Links (symbolic or hard), short names and the like name one file by several paths.
+  return s_.fs.Stat(source).SameFile(s_.fs.Stat(output));
 }
 
 void TOggEncodeF::btnStartEncodeClick() {
@@ -192,7 +281,7 @@ void TOggEncodeF::btnStartEncodeClick() {
   s_.encoder.Clear();
   const bool hide = options_ ? options_->HideConsole() : true;
   form_->SetTag(0);
-  terminated_ = false;
+  stopAsked_ = false;
   EnterProgressView();
 
   const std::string optionText = BuildOptionText();
@@ -207,6 +296,13 @@ void TOggEncodeF::btnStartEncodeClick() {
   lblTotalCount.SetText(text::Decimal(lstSrcFile.Count()));
 
   std::vector<std::string> failed;
+  // The outputs handed to encoders in this run, as comparable paths and as
+  // files, so that no entry writes over the output of an earlier one.
+  std::set<std::string> claimedPaths;
+  std::set<std::pair<uint64_t, uint64_t>> claimedFiles;
+  auto claimFile = [&](const FileStamp& f) {
+    if (f.exists) claimedFiles.insert({f.device, f.inode});
+  };
   for (int i = 0; i < lstSrcFile.Count() && form_->Tag() == 0; ++i) {
     const std::string source = lstSrcFile.Item(i);
     const bool toFolder = !edtOutputDir.Text().empty();
@@ -218,27 +314,52 @@ void TOggEncodeF::btnStartEncodeClick() {
     lblFileName.SetText(text::FileNamePart(source, s_.traits.path));
     lblNowCount.SetText(text::Decimal(i + 1));
 
-    if (encode::CheckEntry(encoder, source, output, command, s_.traits) != encode::Refusal::None) {
+    if (encode::CheckEntry(encoder, source, output, command, s_.traits) != encode::Refusal::None ||
+        IsOwnOutput(source, output)) {
       failed.push_back(source);
       continue;
     }
+    const std::string outputKey = s_.fs.ComparablePath(output);
+    // What stood at the output path before this encoder: Stop deletes the
+    // output only when the encoder created or changed it.
+    const FileStamp before = s_.fs.Stat(output);
+    if (claimedPaths.count(outputKey) || (before.exists && claimedFiles.count({before.device, before.inode}))) {
+      failed.push_back(source);
+      continue;
+    }
+    claimedPaths.insert(outputKey);
+    claimFile(before);
     if (!s_.encoder.Start(command, hide)) {
       s_.app.ShowMessage(kEncoderStartFailed);
       btnStopEncodeClick();
       return;
     }
     int code;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point forcedAt{};
     while (true) {
       s_.app.ProcessMessages();
-      s_.app.WaitForProcessOrInput(s_.encoder, 1000);
+      // After Stop, wake when the stop turns forcible, not a second later.
+      const int grace = s_.encoder.StopGraceLeftMs();
+      const int wait = grace < 0 ? 1000 : std::clamp(grace, 1, 1000);
+      s_.app.WaitForProcessOrInput(s_.encoder, wait);
       code = s_.encoder.ExitCode();
-      if (code != ui::kStillActive || form_->Tag() != 0) break;
+      if (code != ui::kStillActive) break;
+      if (form_->Tag() != 0 && !stopAsked_) break;
+      if (stopAsked_ && s_.encoder.StopGraceLeftMs() == 0) {
+        // An encoder that outlives its forcible end (a hung device) is given up.
+        if (forcedAt == Clock::time_point{}) forcedAt = Clock::now();
+        else if (Clock::now() - forcedAt > std::chrono::milliseconds(kGiveUpAfterKillMs)) break;
+      }
     }
-    if (terminated_) {
-      // A stopped encoder leaves a file that only looks finished.
-      s_.fs.RemoveFile(output);
-      terminated_ = false;
-    } else if (code != 0 || !s_.fs.Exists(output)) {
+    const FileStamp after = s_.fs.Stat(output);
+    claimFile(after);
+    if (stopAsked_) {
+      // A stopped encoder leaves a file that only looks finished; an older
+      // file it never touched stays.
+      if (after.exists && after != before) s_.fs.RemoveFile(output);
+      stopAsked_ = false;
+    } else if (code != 0 || !after.exists) {
       // An encoder that ends without its output file has failed as well.
       failed.push_back(source);
     }
@@ -254,17 +375,16 @@ void TOggEncodeF::btnStartEncodeClick() {
 }
 
 void TOggEncodeF::ReportFailures(const std::vector<std::string>& failed) {
-  std::string m = "エンコードできなかったファイルが " + text::Decimal(static_cast<long long>(failed.size())) +
-                  " 個あります。リストに残しました。";
-  for (size_t i = 0; i < failed.size() && i < kFailuresNamed; ++i) m += "\n" + s_.app.ToUtf8(failed[i]);
-  if (failed.size() > kFailuresNamed)
-    m += "\nほか " + text::Decimal(static_cast<long long>(failed.size() - kFailuresNamed)) + " 個";
-  s_.app.ShowMessage(m);
+  const std::string m = "エンコードできなかったファイルが " + text::Decimal(static_cast<long long>(failed.size())) +
+                        " 個あります。リストに残しました。";
+  s_.app.ShowMessage(m + NameLines(failed, [this](const std::string& n) { return s_.app.ToUtf8(n); }));
 }
 
 void TOggEncodeF::btnStopEncodeClick() {
   form_->SetTag(1);
-  if (s_.encoder.Terminate()) terminated_ = true;
+  // The encoder is asked to end; the run waits for it (and ends it forcibly
+  // after its grace period) while the window goes on answering.
+  if (s_.encoder.RequestStop()) stopAsked_ = true;
   LeaveProgressView();
 }
 
@@ -295,23 +415,42 @@ const OptionKey kOptionKeys[] = {
 }  // namespace
 
 void TOggEncodeF::LoadSettings() {
-  const settings::Profile ini(s_.settings.Read().value_or(std::string()));
+  std::string content;
+  if (s_.settings.ReadContent(content) == SettingsStore::ReadResult::Unreadable) {
+    // A file that is there but cannot be read keeps its list: the program
+    // starts with the defaults and never saves over it.
+    settingsUnreadable_ = true;
+    content.clear();
+    s_.app.MessageBox("設定ファイル " + s_.app.ToUtf8(s_.settings.Path()) +
+                          " を読み込めません。\n既定の設定で起動します。このファイルには保存しません。",
+                      s_.app.Title(), ui::MB_ICONHAND);
+  }
+  const settings::Profile ini(content, s_.traits.maxProfileValue);
   edtOggPath.SetText(ini.ReadString("Setting", "OggPath", edtOggPath.Text()));
   if (options_)
     for (const OptionKey& k : kOptionKeys) k.set(*options_, ini.ReadInteger("Option", k.key, k.def(*options_)));
   lstSrcFile.Clear();
-  const int32_t n = std::min(ini.ReadInteger("List", "Count", 0), kMaxListCount);
+  const int32_t count = ini.ReadInteger("List", "Count", 0);
+  const int32_t n = std::min(count, kMaxListCount);
   for (int32_t i = 0; i < n; ++i) lstSrcFile.Append(ini.ReadString("List", text::Decimal(i), ""));
+  if (count > kMaxListCount)
+    s_.app.ShowMessage("設定ファイルのリストは " + text::Decimal(count) + " 個あります。先頭の " +
+                       text::Decimal(kMaxListCount) + " 個だけを読み込みました。");
 }
 
 void TOggEncodeF::SaveSettings() {
-  // The file is rewritten whole, so keys this program does not write stay.
-  settings::Profile ini(s_.settings.Read().value_or(std::string()));
+  const auto refused = [&] { return ui::Error(s_.app.ToUtf8(s_.settings.Path()) + " に書き込めません"); };
+  // The file is rewritten whole, so keys this program does not write stay; a
+  // file that cannot be read is never replaced by one that lacks them.
+  std::string content;
+  if (settingsUnreadable_ || s_.settings.ReadContent(content) == SettingsStore::ReadResult::Unreadable)
+    throw refused();
+  settings::Profile ini(content, s_.traits.maxProfileValue);
   auto commit = [&] {
-    if (!s_.settings.Write(ini.Serialize(s_.traits.newline)))
-      throw ui::Error(s_.app.ToUtf8(s_.settings.Path()) + " に書き込めません");
+    if (!s_.settings.Write(ini.Serialize(s_.traits.newline))) throw refused();
   };
-  ini.WriteString("Setting", "OggPath", edtOggPath.Text());
+  // A line break would split the key; such a path never reaches the file.
+  if (!HasLineBreak(edtOggPath.Text())) ini.WriteString("Setting", "OggPath", edtOggPath.Text());
   if (options_)
     for (const OptionKey& k : kOptionKeys) ini.WriteInteger("Option", k.key, k.get(*options_));
   try {

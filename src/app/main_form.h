@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "about/about_form.h"
@@ -14,6 +16,8 @@ namespace app {
 
 // Message shown when the encoder cannot be started.
 extern const char* const kEncoderStartFailed;  // "Ogg Vorbis Encoderが実行できませんでした。"
+// Names refused at intake because the settings file could not hold them.
+extern const char* const kLineBreakRefused;  // "名前に改行を含むファイルはリストに追加できません。"
 
 class TOggEncodeF : public ui::FormEvents {
  public:
@@ -56,10 +60,18 @@ class TOggEncodeF : public ui::FormEvents {
   bool Running() const { return running_; }
   widgets::TFolderDialog& FolderDialog1() { return folderDialog1_; }
 
+  // Appends names from an intake (Add, a drop, the arguments). A name the
+  // settings file cannot hold (one with a line break) is refused, and the
+  // refused names are reported together once the rest are in.
+  void AppendNames(const std::vector<std::string>& names);
+
  private:
   void EnterProgressView();
   void LeaveProgressView();
   void ReportFailures(const std::vector<std::string>& failed);
+  void ReportRefused(const std::vector<std::string>& refused);
+  // The source would be read and written by its own encoder.
+  bool IsOwnOutput(const std::string& source, const std::string& output);
 
   Services& s_;
   std::unique_ptr<ui::Form> form_;
@@ -76,8 +88,14 @@ class TOggEncodeF : public ui::FormEvents {
   widgets::TFolderDialog folderDialog1_;  // FolderDialog1, every property at its default
 
   bool running_ = false;        // a run is on the stack of the Start handler
-  bool terminated_ = false;     // Stop ended the encoder of the current file
+  bool stopAsked_ = false;      // Stop asked the encoder of the current file to end
   bool closeRefused_ = false;   // a close was refused once because the save failed
+  bool settingsUnreadable_ = false;  // the settings file exists but could not be read: never save over it
+
+  // Keyboard state around the Progress view: the control that had the focus,
+  // and the controls switched off so that the keyboard reaches Stop only.
+  ui::Control* focusBeforeRun_ = nullptr;
+  std::vector<ui::Control*> disabledForRun_;
 };
 
 }  // namespace app

@@ -21,6 +21,8 @@ Traits Traits::Posix() {
   t.maxCommandLine = 0;
   t.windowsCommandLine = false;
   t.newline = "\n";
+  // Linux paths reach 4,096 bytes; a value is read whole up to this length.
+  t.maxProfileValue = 65535;
   return t;
 }
 

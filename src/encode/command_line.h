@@ -19,6 +19,7 @@ struct Traits {
   size_t maxCommandLine = 0;                 // characters including the terminating zero; 0: no limit
   bool windowsCommandLine = true;            // the encoder reads one quoted command line
   std::string newline = "\r\n";              // line end of the settings file
+  size_t maxProfileValue = 1023;             // longest text value read from the settings file
 
   static Traits Windows();
   static Traits Posix();

@@ -83,7 +83,7 @@ std::string Profile::ReadString(std::string_view section, std::string_view key,
   v = Trim(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
-  if (v.size() > kMaxValue) v = v.substr(0, kMaxValue);
+  if (v.size() > maxValue_) v = v.substr(0, maxValue_);
   return std::string(v);
 }
 

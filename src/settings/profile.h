@@ -13,14 +13,15 @@ namespace settings {
 
 class Profile {
  public:
-  // Longest value a read returns, in bytes (the reader's buffer holds 1024 with the zero).
+  // Longest value a read returns on Windows, in bytes (the reader's buffer
+  // holds 1024 with the zero).
   static constexpr size_t kMaxValue = 1023;
 
   Profile() = default;
-  explicit Profile(std::string_view content) { Parse(content); }
+  explicit Profile(std::string_view content, size_t maxValue = kMaxValue) : maxValue_(maxValue) { Parse(content); }
 
   // The value of the key, trimmed of blanks, without one pair of enclosing
-  // quotes, cut to kMaxValue bytes; def when the section or key is missing.
+  // quotes, cut to the longest value; def when the section or key is missing.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
   // The value parsed as a profile integer; def when missing, empty or no number.
@@ -51,6 +52,7 @@ class Profile {
   Section* FindSection(std::string_view section);
   const Section* FindSection(std::string_view section) const;
 
+  size_t maxValue_ = kMaxValue;
   std::vector<Section> sections_;
   std::unordered_map<std::string, size_t> sectionIndex_;  // lower-case name -> first section
 };

@@ -117,6 +117,10 @@ class Form {
   virtual void EndModal(int result) = 0;
   // The native window (an HWND on Windows), 0 where there is none.
   virtual intptr_t NativeHandle() const { return 0; }
+  // The control that has the keyboard focus, nullptr when no control of the form has it.
+  virtual Control* FocusedControl() = 0;
+  // The button that Enter presses when no other button has the focus.
+  virtual void SetDefaultButton(Control& button) = 0;
 
   // The Tag value of the form.
   int Tag() const { return tag_; }
@@ -174,9 +178,17 @@ class Process {
   // Starts the encoder; false when it cannot be started.
   virtual bool Start(const EncoderCommand& cmd, bool hideConsole) = 0;
   // kStillActive while the process runs; its exit code once it has ended.
+  // Once a stop was asked for and its grace period has passed, a call ends
+  // whatever is left of the encoder forcibly.
   virtual int ExitCode() = 0;
-  // Ends a running process with exit code 0 and waits until it is gone;
-  // true when it ended a process that was still running.
+  // Asks the encoder and everything it started to end, and returns at once;
+  // true when an encoder that was still running was asked.
+  virtual bool RequestStop() = 0;
+  // Milliseconds until a stop asked for turns forcible (0 once it is due);
+  // -1 when no stop is pending.
+  virtual int StopGraceLeftMs() = 0;
+  // Ends the encoder and everything it started, and waits a bounded time
+  // until they are gone; true when it ended an encoder that was still running.
   virtual bool Terminate() = 0;
   // A handle the front end's wait can block on: a pidfd on Linux, a process
   // HANDLE on Windows; -1 when no process was started.

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QDir>
 #include <QTimer>
 
 #include "harness.h"
@@ -168,13 +169,15 @@ TEST(QtApplication, RunShowsTheWindowWithTheArgumentsAndEndsWhenItCloses) {
     QTest::mouseClick(h.W("btnExit"), Qt::LeftButton);
   });
   h.app.Run(h.main->form());
-  EXPECT_EQ(atShow, (std::vector<std::string>{"/m/saved.wav", "/m/x.wav", "-y 音.wav"}));
+  // A relative argument arrives made absolute against the folder the program started in.
+  const std::string cwd = QDir::currentPath().toStdString();
+  EXPECT_EQ(atShow, (std::vector<std::string>{"/m/saved.wav", "/m/x.wav", cwd + "/-y 音.wav"}));
   EXPECT_TRUE(startFocused);
   EXPECT_TRUE(h.Form().Closed());
   EXPECT_FALSE(h.Window()->isVisible());
   const std::string saved = qttest::ReadFile(h.store.Path());
   EXPECT_NE(saved.find("Count=3"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("2=-y 音.wav"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("2=" + cwd + "/-y 音.wav"), std::string::npos) << saved;
 }
 
 // ---- the wait ----

@@ -13,7 +13,12 @@ namespace testdoubles {
 class MemoryStore : public app::SettingsStore {
  public:
   std::string Path() const override { return "/cfg/brimvale.ini"; }
-  std::optional<std::string> Read() override { return content; }
+  ReadResult ReadContent(std::string& c) override {
+    if (unreadable) return ReadResult::Unreadable;
+    if (!content) return ReadResult::Missing;
+    c = *content;
+    return ReadResult::Ok;
+  }
   bool Write(const std::string& c) override {
     ++writes;
     if (refuse) return false;
@@ -22,6 +27,7 @@ class MemoryStore : public app::SettingsStore {
   }
   std::optional<std::string> content;
   bool refuse = false;
+  bool unreadable = false;  // every read fails as a file that exists but cannot be read
   int writes = 0;
 };
 

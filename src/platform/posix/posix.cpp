@@ -152,6 +152,12 @@ int PosixProcess::ExitCode() {
   return running_ ? ui::kStillActive : exitCode_;
 }
 
+// Stops at once for now; the stop with a grace period that does not block
+// the window follows.
+bool PosixProcess::RequestStop() { return Terminate(); }
+
+int PosixProcess::StopGraceLeftMs() { return -1; }
+
 bool PosixProcess::Terminate() {
   Reap(false);
   if (!running_) return false;
@@ -181,6 +187,72 @@ void PosixFileSystem::ForceDirectories(const std::string& folder) {
   }
 }
 
+std::string PosixFileSystem::AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::vector<char> buf(4096);
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return path;
+    buf.resize(buf.size() * 2);
+  }
+  std::string cwd = buf.data();
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  return cwd + path;
+}
+
+namespace {
+
+// "." and doubled separators dropped, ".." taking away the name before it.
+std::string Lexical(const std::string& absolute) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= absolute.size()) {
+    size_t j = absolute.find('/', i);
+    if (j == std::string::npos) j = absolute.size();
+    const std::string part = absolute.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+std::string PosixFileSystem::ComparablePath(const std::string& path) {
+  const std::string absolute = AbsolutePath(path);
+  // The folder part through the file system, so that links and ".." mean what
+  // they mean there; the name itself is compared as it is.
+  const std::string lexical = Lexical(absolute);
+  const size_t slash = absolute.find_last_of('/');
+  std::string name = absolute.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return lexical;
+  const std::string folder = absolute.substr(0, slash);
+  char* real = realpath(folder.empty() ? "/" : folder.c_str(), nullptr);
+  if (!real) return lexical;
+  std::string out = real;
+  free(real);
+  if (out.empty() || out.back() != '/') out += '/';
+  return out + name;
+}
+
+app::FileStamp PosixFileSystem::Stat(const std::string& path) {
+  app::FileStamp f;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return f;
+  f.exists = true;
+  f.device = static_cast<uint64_t>(st.st_dev);
+  f.inode = static_cast<uint64_t>(st.st_ino);
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  f.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return f;
+}
+
 bool PosixFileSystem::RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool PosixFileSystem::Exists(const std::string& path) {
@@ -188,23 +260,24 @@ bool PosixFileSystem::Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> FileSettingsStore::Read() {
+app::SettingsStore::ReadResult FileSettingsStore::ReadContent(std::string& content) {
+  content.clear();
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string content;
+  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
   char buf[65536];
   while (true) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       close(fd);
-      return std::nullopt;
+      content.clear();
+      return ReadResult::Unreadable;
     }
     if (n == 0) break;
     content.append(buf, static_cast<size_t>(n));
   }
   close(fd);
-  return content;
+  return ReadResult::Ok;
 }
 
 bool FileSettingsStore::Write(const std::string& content) {

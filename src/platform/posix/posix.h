@@ -23,6 +23,8 @@ class PosixProcess : public ui::Process {
   void Clear() override;
   bool Start(const ui::EncoderCommand& cmd, bool hideConsole) override;
   int ExitCode() override;
+  bool RequestStop() override;
+  int StopGraceLeftMs() override;
   bool Terminate() override;
   intptr_t WaitHandle() const override { return pidfd_; }
 
@@ -45,6 +47,9 @@ class PosixProcess : public ui::Process {
 
 class PosixFileSystem : public app::FileSystem {
  public:
+  std::string AbsolutePath(const std::string& path) override;
+  std::string ComparablePath(const std::string& path) override;
+  app::FileStamp Stat(const std::string& path) override;
   void ForceDirectories(const std::string& folder) override;
   bool RemoveFile(const std::string& path) override;
   bool Exists(const std::string& path) override;
@@ -55,7 +60,7 @@ class FileSettingsStore : public app::SettingsStore {
  public:
   explicit FileSettingsStore(std::string path) : path_(std::move(path)) {}
   std::string Path() const override { return path_; }
-  std::optional<std::string> Read() override;
+  ReadResult ReadContent(std::string& content) override;
   bool Write(const std::string& content) override;
 
  private:

@@ -747,6 +747,18 @@ ui::Control* QtForm::Find(const std::string& name) {
   return it == controls_.end() ? nullptr : it->second.get();
 }
 
+ui::Control* QtForm::FocusedControl() {
+  QWidget* focus = QApplication::focusWidget();
+  for (const auto& [name, w] : widgets_)
+    if (w == focus) return Find(name);
+  return nullptr;
+}
+
+void QtForm::SetDefaultButton(ui::Control& button) {
+  for (const auto& [name, w] : widgets_)
+    if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(name == button.Desc().name);
+}
+
 QWidget* QtForm::Widget(const std::string& name) const {
   auto it = widgets_.find(name);
   return it == widgets_.end() ? nullptr : it->second;

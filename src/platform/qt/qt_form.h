@@ -55,6 +55,8 @@ class QtForm : public ui::Form {
   void EndModal(int result) override;
   // The form's window (its FormWindow), which owns the form's dialogs.
   intptr_t NativeHandle() const override { return reinterpret_cast<intptr_t>(window_); }
+  ui::Control* FocusedControl() override;
+  void SetDefaultButton(ui::Control& button) override;
 
   // Shows the form without a modal loop (the main window); the first showing runs FormShow.
   void Show();

@@ -64,6 +64,11 @@ int Win32Process::ExitCode() {
   return static_cast<int>(code);
 }
 
+// Stops at once for now.
+bool Win32Process::RequestStop() { return Terminate(); }
+
+int Win32Process::StopGraceLeftMs() { return -1; }
+
 bool Win32Process::Terminate() {
   if (!info_.hProcess) return false;
   if (WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0) return false;
@@ -93,17 +98,58 @@ void Win32FileSystem::ForceDirectories(const std::string& folder) {
   if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
 }
 
+std::string Win32FileSystem::AbsolutePath(const std::string& path) {
+  // "C:\..." and "\\server\..." stand as they are; "a.wav", "\a.wav" and "C:a.wav" are relative.
+  const bool absolute = (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+                        (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+  if (path.empty() || absolute) return path;
+  const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::vector<char> buf(n + 1);
+  const DWORD got = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
+  if (got == 0 || got >= buf.size()) return path;
+  return std::string(buf.data(), got);
+}
+
+std::string Win32FileSystem::ComparablePath(const std::string& path) {
+  // A first form: the full path, upper-cased as the file system compares names.
+  std::string full = AbsolutePath(path);
+  CharUpperBuffA(full.data(), static_cast<DWORD>(full.size()));
+  return full;
+}
+
+app::FileStamp Win32FileSystem::Stat(const std::string& path) {
+  app::FileStamp f;
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return f;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info)) {
+    f.exists = true;
+    f.device = info.dwVolumeSerialNumber;
+    f.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    f.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    f.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
+  }
+  CloseHandle(h);
+  return f;
+}
+
 bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
 bool Win32FileSystem::Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::optional<std::string> IniFileStore::Read() {
+app::SettingsStore::ReadResult IniFileStore::ReadContent(std::string& content) {
+  content.clear();
   HANDLE f = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string content;
+  if (f == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadResult::Missing : ReadResult::Unreadable;
+  }
   char buf[65536];
   DWORD got = 0;
   bool ok = true;
@@ -116,8 +162,11 @@ std::optional<std::string> IniFileStore::Read() {
     content.append(buf, got);
   }
   CloseHandle(f);
-  if (!ok) return std::nullopt;
-  return content;
+  if (!ok) {
+    content.clear();
+    return ReadResult::Unreadable;
+  }
+  return ReadResult::Ok;
 }
 
 bool IniFileStore::Write(const std::string& content) {

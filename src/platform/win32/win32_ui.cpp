@@ -550,6 +550,8 @@ LRESULT PanelWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& sink, HWND owner)
     : app_(app), desc_(desc), sink_(sink) {
+  for (const ui::ControlDesc& d : desc.controls)
+    if (d.Has(ui::DefaultButton)) defaultName_ = d.name;
   if (desc.border == ui::FormDesc::Border::Dialog) {
     style_ = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     exStyle_ = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
@@ -741,6 +743,19 @@ void Win32Form::CreateControls() {
 ui::Control* Win32Form::Find(const std::string& name) {
   auto it = controls_.find(name);
   return it == controls_.end() ? nullptr : it->second.get();
+}
+
+ui::Control* Win32Form::FocusedControl() {
+  HWND focus = GetFocus();
+  for (const auto& [name, h] : hwnds_)
+    if (h == focus) return Find(name);
+  return nullptr;
+}
+
+void Win32Form::SetDefaultButton(ui::Control& button) {
+  defaultName_ = button.Desc().name;
+  defaultShown_ = nullptr;
+  UpdateDefaultButton();
 }
 
 void Win32Form::AddHint(HWND control, const std::string& hint) {
@@ -992,9 +1007,8 @@ void Win32Form::UpdateDefaultButton() {
   HWND want = nullptr;
   if (focus && IsChild(hwnd_, focus) && IsPushButton(focus)) {
     want = focus;
-  } else {
-    for (const ui::ControlDesc& d : desc_.controls)
-      if (d.Has(ui::DefaultButton)) want = hwnds_.at(d.name);
+  } else if (!defaultName_.empty()) {
+    want = hwnds_.at(defaultName_);
   }
   if (want == defaultShown_) return;
   for (const ui::ControlDesc& d : desc_.controls) {
@@ -1026,10 +1040,10 @@ bool Win32Form::PreTranslate(const MSG& msg) {
             if (it != byId_.end()) Click(*it->second);
             return true;
           }
-          for (const ui::ControlDesc& d : desc_.controls) {
-            HWND h = hwnds_.at(d.name);
-            if (d.Has(ui::DefaultButton) && IsWindowVisible(h) && IsWindowEnabled(h)) {
-              Click(d);
+          if (!defaultName_.empty()) {
+            HWND h = hwnds_.at(defaultName_);
+            if (IsWindowVisible(h) && IsWindowEnabled(h)) {
+              Click(*desc_.Find(defaultName_));
               return true;
             }
           }

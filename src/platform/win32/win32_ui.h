@@ -69,6 +69,8 @@ class Win32Form : public ui::Form, public Window {
   int ShowModal() override;
   void EndModal(int result) override;
   intptr_t NativeHandle() const override { return reinterpret_cast<intptr_t>(hwnd_); }
+  ui::Control* FocusedControl() override;
+  void SetDefaultButton(ui::Control& button) override;
 
   // Shows the window modelessly; the first showing runs FormShow.
   void Show();
@@ -117,6 +119,7 @@ class Win32Form : public ui::Form, public Window {
   HMENU popup_ = nullptr;
   HWND focus_ = nullptr;        // the control that had the focus when the window was deactivated
   HWND defaultShown_ = nullptr; // the button drawn as default
+  std::string defaultName_;     // the button Enter presses when no button has the focus
   bool shown_ = false;
   bool closed_ = false;
   bool modal_ = false;

@@ -12,8 +12,9 @@ namespace {
 template <typename Base>
 class Impl : public Base {
  public:
-  explicit Impl(const ControlDesc& d)
-      : desc_(d), bounds_(d.bounds), text_(d.caption), visible_(!d.Has(Hidden)), enabled_(!d.Has(Disabled)) {}
+  Impl(const ControlDesc& d, HeadlessForm& form)
+      : desc_(d), form_(form), bounds_(d.bounds), text_(d.caption), visible_(!d.Has(Hidden)),
+        enabled_(!d.Has(Disabled)) {}
   const ControlDesc& Desc() const override { return desc_; }
   Rect Bounds() const override { return bounds_; }
   void SetBounds(const Rect& r) override { bounds_ = r; }
@@ -24,10 +25,11 @@ class Impl : public Base {
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool e) override { enabled_ = e; }
   void BringToFront() override {}
-  void SetFocus() override {}
+  void SetFocus() override { form_.SetFocusedName(desc_.name); }
 
  private:
   const ControlDesc& desc_;
+  HeadlessForm& form_;
   Rect bounds_;
   std::string text_;
   bool visible_, enabled_;
@@ -35,7 +37,7 @@ class Impl : public Base {
 
 class HListBox : public Impl<ListBox> {
  public:
-  HListBox(const ControlDesc& d, const int& capacity) : Impl(d), capacity_(capacity) {}
+  HListBox(const ControlDesc& d, HeadlessForm& f, const int& capacity) : Impl(d, f), capacity_(capacity) {}
   int Count() const override { return static_cast<int>(items_.size()); }
   std::string Item(int i) const override {
     if (i < 0 || i >= Count()) throw Error(kListIndexError);
@@ -74,7 +76,7 @@ class HListBox : public Impl<ListBox> {
 
 class HCheckBox : public Impl<CheckBox> {
  public:
-  explicit HCheckBox(const ControlDesc& d) : Impl(d), checked_(d.Has(ui::Checked)) {}
+  HCheckBox(const ControlDesc& d, HeadlessForm& f) : Impl(d, f), checked_(d.Has(ui::Checked)) {}
   bool Checked() const override { return checked_; }
   void SetChecked(bool c) override { checked_ = c; }
 
@@ -84,7 +86,7 @@ class HCheckBox : public Impl<CheckBox> {
 
 class HComboBox : public Impl<ComboBox> {
  public:
-  explicit HComboBox(const ControlDesc& d) : Impl(d) {}
+  HComboBox(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) {}
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int i) override {
     index_ = (i >= 0 && i < static_cast<int>(Desc().items.size())) ? i : -1;
@@ -96,7 +98,7 @@ class HComboBox : public Impl<ComboBox> {
 
 class HExLabel : public Impl<ExLabelControl> {
  public:
-  explicit HExLabel(const ControlDesc& d) : Impl(d) {
+  HExLabel(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) {
     label_.caption = d.caption;
     label_.width = d.bounds.width;
     label_.height = d.bounds.height;
@@ -109,7 +111,7 @@ class HExLabel : public Impl<ExLabelControl> {
 
 class HUrlLabel : public Impl<UrlLabelControl> {
  public:
-  explicit HUrlLabel(const ControlDesc& d) : Impl(d) {
+  HUrlLabel(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) {
     link_.Caption = d.caption;
     link_.URL = d.url;
     link_.Width = d.bounds.width;
@@ -123,7 +125,7 @@ class HUrlLabel : public Impl<UrlLabelControl> {
 
 class HUrlImage : public Impl<UrlImageControl> {
  public:
-  explicit HUrlImage(const ControlDesc& d) : Impl(d) { image_.URL = d.url; }
+  HUrlImage(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) { image_.URL = d.url; }
   widgets::TProUrlImage& Image() override { return image_; }
 
  private:
@@ -149,14 +151,15 @@ HeadlessForm::HeadlessForm(HeadlessApp& app, const FormDesc& desc, FormEvents& s
   for (const ControlDesc& c : desc.controls) {
     std::unique_ptr<Control> ctl;
     switch (c.kind) {
-      case Kind::ListBox: ctl = std::make_unique<HListBox>(c, app.listCapacity); break;
-      case Kind::CheckBox: ctl = std::make_unique<HCheckBox>(c); break;
-      case Kind::ComboBox: ctl = std::make_unique<HComboBox>(c); break;
-      case Kind::ExLabel: ctl = std::make_unique<HExLabel>(c); break;
-      case Kind::UrlLabel: ctl = std::make_unique<HUrlLabel>(c); break;
-      case Kind::UrlImage: ctl = std::make_unique<HUrlImage>(c); break;
-      default: ctl = std::make_unique<Impl<Control>>(c); break;
+      case Kind::ListBox: ctl = std::make_unique<HListBox>(c, *this, app.listCapacity); break;
+      case Kind::CheckBox: ctl = std::make_unique<HCheckBox>(c, *this); break;
+      case Kind::ComboBox: ctl = std::make_unique<HComboBox>(c, *this); break;
+      case Kind::ExLabel: ctl = std::make_unique<HExLabel>(c, *this); break;
+      case Kind::UrlLabel: ctl = std::make_unique<HUrlLabel>(c, *this); break;
+      case Kind::UrlImage: ctl = std::make_unique<HUrlImage>(c, *this); break;
+      default: ctl = std::make_unique<Impl<Control>>(c, *this); break;
     }
+    if (c.Has(DefaultButton)) default_ = c.name;
     controls_[c.name] = std::move(ctl);
   }
   app_.forms_.push_back(this);
@@ -170,6 +173,47 @@ HeadlessForm::~HeadlessForm() {
 Control* HeadlessForm::Find(const std::string& name) {
   auto it = controls_.find(name);
   return it == controls_.end() ? nullptr : it->second.get();
+}
+
+Control* HeadlessForm::FocusedControl() { return focused_.empty() ? nullptr : Find(focused_); }
+
+void HeadlessForm::SetDefaultButton(Control& button) { default_ = button.Desc().name; }
+
+bool HeadlessForm::Reachable(const std::string& name) {
+  // A control the keyboard reaches is enabled and shown, and so is every panel around it.
+  for (const ControlDesc* d = desc_.Find(name); d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent)) {
+    Control* c = Find(d->name);
+    if (!c || !c->Visible() || !c->Enabled()) return false;
+  }
+  return true;
+}
+
+void HeadlessForm::PressEnter() {
+  // The focused button when a button has the focus, otherwise the default button.
+  std::string target = default_;
+  if (const ControlDesc* f = desc_.Find(focused_); f && f->kind == Kind::Button) target = focused_;
+  if (!target.empty() && Reachable(target)) Click(target);
+}
+
+void HeadlessForm::PressTab() {
+  std::vector<const ControlDesc*> order;
+  for (const ControlDesc& c : desc_.controls)
+    if (c.tabOrder >= 0 && Reachable(c.name)) order.push_back(&c);
+  if (order.empty()) return;
+  std::stable_sort(order.begin(), order.end(), [&](const ControlDesc* a, const ControlDesc* b) {
+    // Controls of one parent in their tab order, the parents' order first.
+    auto key = [&](const ControlDesc* c) {
+      std::vector<int> k;
+      for (const ControlDesc* d = c; d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent))
+        k.insert(k.begin(), d->tabOrder);
+      return k;
+    };
+    return key(a) < key(b);
+  });
+  size_t next = 0;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i]->name == focused_) next = (i + 1) % order.size();
+  focused_ = order[next]->name;
 }
 
 void HeadlessForm::Close() {
@@ -212,6 +256,11 @@ void HeadlessForm::Drop(const std::vector<std::string>& names) {
 
 void HeadlessForm::Show() {
   visible_ = true;
+  // The first control in tab order has the focus when the window opens.
+  const ControlDesc* first = nullptr;
+  for (const ControlDesc& c : desc_.controls)
+    if (c.tabOrder >= 0 && c.parent.empty() && (!first || c.tabOrder < first->tabOrder)) first = &c;
+  if (first) focused_ = first->name;
   Dispatch(app_, [&] { sink_.FormShow(); });
 }
 

@@ -30,12 +30,22 @@ class HeadlessForm : public Form {
   void Close() override;
   int ShowModal() override;
   void EndModal(int result) override { modalResult_ = result; }
+  Control* FocusedControl() override;
+  void SetDefaultButton(Control& button) override;
 
   // Test actions, each run as the message loop runs a handler.
   void Click(const std::string& control);  // a button, or a double-click of the list
   void Menu(const std::string& item);      // a context-menu item
   void Drop(const std::vector<std::string>& names);
   void Show();  // first showing: FormShow
+  // The keyboard: Enter presses the focused button or else the default button;
+  // Tab moves the focus to the next control in tab order. Each reaches only
+  // controls that are enabled and shown.
+  void PressEnter();
+  void PressTab();
+  const std::string& Focused() const { return focused_; }
+  const std::string& DefaultButtonName() const { return default_; }
+  void SetFocusedName(const std::string& name) { focused_ = name; }
 
   bool Closed() const { return closed_; }
   const std::vector<WindowState>& States() const { return states_; }
@@ -53,6 +63,8 @@ class HeadlessForm : public Form {
   bool closed_ = false;
   int modalResult_ = mrNone;
   std::vector<WindowState> states_;
+  std::string focused_, default_;
+  bool Reachable(const std::string& name);
 };
 
 struct MessageRecord {
