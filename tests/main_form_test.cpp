@@ -160,7 +160,9 @@ TEST_F(MainForm, ThreeEntriesRunStrictlyOneAfterAnother) {
                                                "--output=" + Src(names[i] + ".ogg")};
     EXPECT_EQ(records[i].args, expected);
     ASSERT_GE(records[i].end, records[i].start);
-    if (i > 0) EXPECT_LE(records[i - 1].end, records[i].start) << "two encoders ran at once";
+    if (i > 0) {
+      EXPECT_LE(records[i - 1].end, records[i].start) << "two encoders ran at once";
+    }
     EXPECT_TRUE(Exists(Src(names[i] + ".ogg")));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
@@ -605,6 +607,144 @@ TEST_F(MainForm, AHugeCountIsBounded) {
   main.LoadSettings();
   EXPECT_EQ(list().Count(), 100000);
   EXPECT_EQ(list().Item(0), "a");
+}
+
+
+TEST_F(MainForm, DuringARunTheKeyboardReachesStopOnly) {
+  // Enter on a focused クリア during a run once emptied the list and lost the
+  // files not yet encoded.
+  setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
+  Fill({Src("a.wav"), Src("b.wav"), Src("c.wav")});
+  ctl("btnClearList").SetFocus();
+  std::string focusInRun, defaultInRun, focusAfterTab;
+  bool outsideDisabled = false, stopEnabled = false;
+  app.onPump = [&] {
+    if (!focusInRun.empty() || Records().empty()) return;
+    focusInRun = form().Focused();
+    defaultInRun = form().DefaultButtonName();
+    outsideDisabled = !ctl("btnClearList").Enabled() && !ctl("lstSrcFile").Enabled() &&
+                      !ctl("btnStartEncode").Enabled() && !ctl("btnOption").Enabled();
+    stopEnabled = ctl("btnStopEncode").Enabled();
+    form().PressTab();
+    focusAfterTab = form().Focused();
+    form().PressEnter();
+  };
+  form().Click("btnStartEncode");
+
+  EXPECT_EQ(focusInRun, "btnStopEncode");
+  EXPECT_EQ(defaultInRun, "btnStopEncode");
+  EXPECT_EQ(focusAfterTab, "btnStopEncode") << "Tab stays on the Progress view";
+  EXPECT_TRUE(outsideDisabled);
+  EXPECT_TRUE(stopEnabled);
+  EXPECT_EQ(Records().size(), 1u) << "Enter stopped the run";
+  EXPECT_EQ(Items(), (std::vector<std::string>{Src("a.wav"), Src("b.wav"), Src("c.wav")}));
+  // Afterwards the keyboard is where it was.
+  EXPECT_EQ(form().Focused(), "btnClearList");
+  EXPECT_EQ(form().DefaultButtonName(), "btnStartEncode");
+  EXPECT_TRUE(ctl("btnClearList").Enabled());
+  EXPECT_TRUE(ctl("lstSrcFile").Enabled());
+  form().PressEnter();
+  EXPECT_EQ(list().Count(), 0) << "Enter presses the focused button again";
+}
+
+TEST_F(MainForm, TwoEntriesOfOneRunNeverWriteOneOutput) {
+  ASSERT_EQ(mkdir(Src("d1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Src("d2").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Src("out").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(Src("out").c_str(), Src("outlink").c_str()), 0);
+  struct Case {
+    std::vector<std::string> entries;
+    std::string outputFolder;
+    std::vector<std::string> left;  // the entries that stay in the list
+  };
+  const std::vector<Case> cases = {
+      {{Src("x"), Src("x.wav"), Src("x.mp3")}, "", {Src("x.wav"), Src("x.mp3")}},
+      {{Src("d1/a.wav"), Src("d2/a.wav")}, Src("out"), {Src("d2/a.wav")}},
+      {{Src("d1/b.wav"), Src("d2/c.wav"), Src("d1/c.mp3")}, Src("out/"), {Src("d1/c.mp3")}},
+  };
+  for (const Case& c : cases) {
+    unlink(log.c_str());
+    Fill(c.entries);
+    ctl("edtOutputDir").SetText(c.outputFolder);
+    form().Click("btnStartEncode");
+    EXPECT_EQ(Items(), c.left) << c.entries[0];
+    EXPECT_EQ(Records().size(), c.entries.size() - c.left.size()) << c.entries[0];
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find(c.left[0]), std::string::npos) << app.messages[0];
+    app.messages.clear();
+    list().Clear();
+  }
+  // The same output reached through a linked folder is still the same output.
+  unlink(log.c_str());
+  Fill({Src("d1/e.wav")});
+  ctl("edtOutputDir").SetText(Src("out"));
+  app.onPump = [&] {
+    if (ctl("lblNowCount").Text() == "1" && list().Count() == 1) {
+      ctl("edtOutputDir").SetText(Src("outlink"));
+      list().Append(Src("d2/e.wav"));
+    }
+  };
+  form().Click("btnStartEncode");
+  EXPECT_EQ(Items(), std::vector<std::string>{Src("d2/e.wav")});
+  EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(MainForm, NamesWithLineBreaksAreRefusedAtEveryIntake) {
+  const std::string bad = Src("two\nlines.wav"), bad2 = Src("cr\rname.wav");
+  form().Drop({Src("a.wav"), bad, Src("b.wav")});
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages[0], std::string(app::kLineBreakRefused) + "\n" + Src("two[改行]lines.wav"));
+  EXPECT_EQ(form().dropFinishCount, 1);
+
+  app.openFileAnswers.push_back({true, {bad2, Src("c.wav")}});
+  form().Click("btnAddList");
+  ASSERT_EQ(app.messages.size(), 2u);
+  EXPECT_NE(app.messages[1].find(Src("cr[改行]name.wav")), std::string::npos);
+  EXPECT_EQ(Items(), (std::vector<std::string>{Src("a.wav"), Src("b.wav"), Src("c.wav")}));
+
+  // The Encoder path is saved as well.
+  const std::string encoder = ctl("edtOggPath").Text();
+  app.openFileAnswers.push_back({true, {Src("enc\nx")}});
+  form().Click("btnBrowseOgg");
+  EXPECT_EQ(ctl("edtOggPath").Text(), encoder);
+  EXPECT_EQ(app.messages.size(), 3u);
+
+  // Arguments too; what is saved reads back entry for entry.
+  MemoryStore argStore;
+  app::Services s{app, proc, fs, argStore, verb, browser, encode::Traits::Posix(), {"/m/a.wav", "/m/\n[x]", "/m/b.wav"}};
+  app::TOggEncodeF other(s);
+  other.SetDialogs(&about, &options);
+  static_cast<HeadlessForm&>(other.form()).Show();
+  other.SaveSettings();
+  other.LoadSettings();
+  auto& otherList = other.form().Get<ui::ListBox>("lstSrcFile");
+  ASSERT_EQ(otherList.Count(), 2);
+  EXPECT_EQ(otherList.Item(0), "/m/a.wav");
+  EXPECT_EQ(otherList.Item(1), "/m/b.wav");
+  EXPECT_NE(app.messages.back().find("/m/[改行][x]"), std::string::npos);
+}
+
+TEST_F(MainForm, ASettingsFileThatCannotBeReadIsNeverReplaced) {
+  const std::string kept = "[List]\nCount=1\n0=/music/keep.wav\n";
+  store.content = kept;
+  store.unreadable = true;
+  store.writes = 0;
+  main.LoadSettings();
+  ASSERT_EQ(app.messageBoxes.size(), 1u);
+  EXPECT_NE(app.messageBoxes[0].text.find("/cfg/brimvale.ini を読み込めません"), std::string::npos);
+  EXPECT_EQ(list().Count(), 0) << "the program starts with the defaults";
+
+  // Even once the file reads again, this session never saves over it.
+  store.unreadable = false;
+  list().Append("/music/new.wav");
+  form().Click("btnOption");
+  EXPECT_EQ(app.errors, std::vector<std::string>{"/cfg/brimvale.ini に書き込めません."});
+  form().Close();
+  EXPECT_FALSE(form().Closed()) << "the first close is refused so the message is seen";
+  form().Close();
+  EXPECT_TRUE(form().Closed());
+  EXPECT_EQ(store.writes, 0);
+  EXPECT_EQ(store.content, kept);
 }
 
 }  // namespace

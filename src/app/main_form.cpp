@@ -84,6 +84,7 @@ void TOggEncodeF::Invoke(const std::string& h) {
 
 void TOggEncodeF::FormShow() {
   // Drop acceptance is switched on by the front end for a form that accepts drops.
+  shown_ = true;
   LoadSettings();
   // A relative argument names a file of the folder the program was started in;
   // made absolute, it names the same file after a restart from elsewhere.
@@ -114,6 +115,8 @@ void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) {
 }
 
 bool TOggEncodeF::FormCloseQuery() {
+  // Before the first showing nothing was loaded; a save would lose the file's list.
+  if (!shown_) return true;
   bool canClose = true;
   if (pnlProgress.Visible()) {
     btnStopEncodeClick();
@@ -125,7 +128,7 @@ bool TOggEncodeF::FormCloseQuery() {
   } catch (const ui::Error& e) {
     s_.app.ShowError(e.what());
     // Refuse the close once so the user sees what was not saved; the next request closes.
-    if (!closeRefused_) {
+    if (!closeRefused_ && !endingSession_) {
       closeRefused_ = true;
       canClose = false;
     }
@@ -134,6 +137,16 @@ bool TOggEncodeF::FormCloseQuery() {
 }
 
 void TOggEncodeF::btnExitClick() { form_->Close(); }
+
+void TOggEncodeF::EndSession() {
+  endingSession_ = true;
+  // A run ends by itself once stopped; its end closes the window.
+  if (running_) {
+    if (pnlProgress.Visible()) btnStopEncodeClick();
+    return;
+  }
+  form_->Close();
+}
 
 void TOggEncodeF::btnAboutClick() {
   if (about_) about_->form().ShowModal();
@@ -273,10 +286,17 @@ void TOggEncodeF::btnStartEncodeClick() {
   if (running_) return;
   if (!ConfirmOldEncoder(edtOggPath.Text())) return;
   running_ = true;
-  struct RunningReset {
-    bool& flag;
-    ~RunningReset() { flag = false; }
-  } reset{running_};
+  struct RunEnd {
+    TOggEncodeF& form;
+    ~RunEnd() {
+      form.running_ = false;
+      // A session that ended during the run closes the window now that the run has saved.
+      try {
+        if (form.endingSession_) form.form_->Close();
+      } catch (...) {
+      }
+    }
+  } runEnd{*this};
 
   s_.encoder.Clear();
   const bool hide = options_ ? options_->HideConsole() : true;
@@ -339,9 +359,10 @@ void TOggEncodeF::btnStartEncodeClick() {
     Clock::time_point forcedAt{};
     while (true) {
       s_.app.ProcessMessages();
-      // After Stop, wake when the stop turns forcible, not a second later.
+      // After Stop, wake when the stop turns forcible, not a second later; once
+      // it is forcible, look again now and then until the encoder is gone.
       const int grace = s_.encoder.StopGraceLeftMs();
-      const int wait = grace < 0 ? 1000 : std::clamp(grace, 1, 1000);
+      const int wait = grace < 0 ? 1000 : grace == 0 ? 50 : std::min(grace, 1000);
       s_.app.WaitForProcessOrInput(s_.encoder, wait);
       code = s_.encoder.ExitCode();
       if (code != ui::kStillActive) break;

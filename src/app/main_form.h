@@ -35,6 +35,9 @@ class TOggEncodeF : public ui::FormEvents {
   void FormShow() override;
   bool FormCloseQuery() override;
   void WMDropFiles(ui::DropSource& drop) override;
+  // Stops a run in progress; when the run has ended and saved, or at once
+  // when none runs, the window closes. A failed save does not hold it open.
+  void EndSession() override;
 
   // Handlers of the main window.
   void btnStartEncodeClick();
@@ -91,6 +94,8 @@ class TOggEncodeF : public ui::FormEvents {
   bool stopAsked_ = false;      // Stop asked the encoder of the current file to end
   bool closeRefused_ = false;   // a close was refused once because the save failed
   bool settingsUnreadable_ = false;  // the settings file exists but could not be read: never save over it
+  bool shown_ = false;          // FormShow has run, so the settings were loaded
+  bool endingSession_ = false;  // the session ends: close once the run is over, whatever the save says
 
   // Keyboard state around the Progress view: the control that had the focus,
   // and the controls switched off so that the keyboard reaches Stop only.

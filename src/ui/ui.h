@@ -160,6 +160,9 @@ class FormEvents {
   virtual bool FormCloseQuery() { return true; }
   // Files were dropped on the window.
   virtual void WMDropFiles(DropSource&) {}
+  // The session ends and the program must go (on Linux a SIGTERM or SIGHUP):
+  // the window closes as soon as it can, saving what it holds.
+  virtual void EndSession() {}
 };
 
 // The encoder process record (one for the whole program).

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <csignal>
+
 #include "app/application.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/posix.h"
@@ -31,6 +33,8 @@ class QuitAfterFirstShow : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An inherited "ignore" would make the encoders' ends unreadable.
+  signal(SIGCHLD, SIG_DFL);
   // Every argument is a source file, so Qt gets none of them to interpret.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int qtArgc = argc > 0 ? 1 : 0;
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("BRIMVALE_QUIT_AFTER_FIRST_SHOW")) application.installEventFilter(&quitAfterFirstShow);
 
   qtui::QtApp app;
+  app.EndSessionOnSignals();
   posix::PosixProcess encoder;
   posix::PosixFileSystem fs;
   const std::string exe = posix::ExecutablePath();

@@ -17,8 +17,24 @@
 
 #include "platform/qt/qt_form.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace qtui {
 namespace {
+
+// The write end of the pipe that carries a caught signal into the event loop.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char c = 1;
+  (void)!write(signalPipe[1], &c, 1);
+  errno = saved;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -169,6 +185,35 @@ void QtApp::OpenWithAssociated(const std::string& path) {
 }
 
 void QtApp::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(Q(url))); }
+
+void QtApp::EndSession() {
+  // A modal dialog runs its own loop inside the handler that opened it; it is
+  // cancelled first, and the rest follows once that handler has gone on.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* d = qobject_cast<QDialog*>(modal)) d->done(QDialog::Rejected);
+    else modal->close();
+    QTimer::singleShot(0, this, [this] { EndSession(); });
+    return;
+  }
+  if (!forms_.empty()) forms_.front()->EndSession();
+}
+
+void QtApp::EndSessionOnSignals() {
+  // One pipe for the process; the application object of the moment reads it.
+  if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char buf[64];
+    while (read(signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    EndSession();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = &OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
 
 QtForm* QtApp::FormNamed(const std::string& name) const {
   for (QtForm* f : forms_)

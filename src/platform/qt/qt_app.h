@@ -43,6 +43,13 @@ class QtApp : public QObject, public ui::App {
   // Replaces exec() for the dialogs of RunModal; tests read and answer them here.
   std::function<int(QDialog&)> modalHook;
 
+  // The session ends: open dialogs are cancelled, one after another, then the
+  // main window is told (it stops a run, saves and closes).
+  void EndSession();
+  // SIGTERM, SIGHUP and SIGINT end the session as a log-off does, instead of
+  // ending the program unsaved. Installed once, by the program's main.
+  void EndSessionOnSignals();
+
   // The form created with this name, or nullptr.
   QtForm* FormNamed(const std::string& name) const;
   // The owner of the application's dialogs: the active form, else the first one.

@@ -78,6 +78,28 @@ class QtControl : public Base {
   std::string caption_;
 };
 
+// An edit box that keeps the exact bytes it was given (a path need not be
+// UTF-8 on Linux) until the user edits it; then its text is the user's.
+class EditBox : public QtControl<ui::Control> {
+ public:
+  EditBox(const ui::ControlDesc& d, QLineEdit* e) : QtControl(d, e), edit_(e), bytes_(d.caption) {
+    QObject::connect(e, &QLineEdit::textEdited, e, [this] { edited_ = true; });
+  }
+  std::string Text() const override {
+    return edited_ ? QFile::encodeName(edit_->text()).toStdString() : bytes_;
+  }
+  void SetText(const std::string& t) override {
+    bytes_ = t;
+    edited_ = false;
+    edit_->setText(QFile::decodeName(QByteArray::fromStdString(t)));
+  }
+
+ private:
+  QLineEdit* edit_;
+  std::string bytes_;
+  bool edited_ = false;
+};
+
 // A label sized to its text whose right edge stays where the layout put it.
 class RightAlignedLabel : public QtControl<ui::Control> {
  public:
@@ -570,7 +592,7 @@ void QtForm::Build() {
         // Drops go to the form, never into the text.
         e->setAcceptDrops(false);
         w = e;
-        control = std::make_unique<QtControl<ui::Control>>(d, w);
+        control = std::make_unique<EditBox>(d, e);
         break;
       }
       case ui::Kind::Button: {
@@ -825,6 +847,10 @@ bool QtForm::CloseQuery() {
   bool canClose = true;
   ui::Dispatch(app_, [&] { canClose = sink_.FormCloseQuery(); });
   return canClose;
+}
+
+void QtForm::EndSession() {
+  ui::Dispatch(app_, [&] { sink_.EndSession(); });
 }
 
 void QtForm::Dropped(const std::vector<std::string>& names) {

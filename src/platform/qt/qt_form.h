@@ -73,6 +73,8 @@ class QtForm : public ui::Form {
   void OpenPopup(const QPoint& globalPos);
   // Asks the form's close query (FormCloseQuery) whether it may close.
   bool CloseQuery();
+  // Tells the form's owner that the session ends.
+  void EndSession();
 
  private:
   friend class FormWindow;

@@ -196,9 +196,14 @@ void HeadlessForm::PressEnter() {
 }
 
 void HeadlessForm::PressTab() {
+  // Panels and group boxes hold tab positions for their children but take no focus.
+  auto focusable = [](const ControlDesc& c) {
+    return c.kind == Kind::Edit || c.kind == Kind::Button || c.kind == Kind::ListBox || c.kind == Kind::CheckBox ||
+           c.kind == Kind::ComboBox;
+  };
   std::vector<const ControlDesc*> order;
   for (const ControlDesc& c : desc_.controls)
-    if (c.tabOrder >= 0 && Reachable(c.name)) order.push_back(&c);
+    if (c.tabOrder >= 0 && focusable(c) && Reachable(c.name)) order.push_back(&c);
   if (order.empty()) return;
   std::stable_sort(order.begin(), order.end(), [&](const ControlDesc* a, const ControlDesc* b) {
     // Controls of one parent in their tab order, the parents' order first.
