@@ -79,25 +79,24 @@ class QtControl : public Base {
 };
 
 // An edit box that keeps the exact bytes it was given (a path need not be
-// UTF-8 on Linux) until the user edits it; then its text is the user's.
+// UTF-8 on Linux) while it shows them; once its text was changed, it holds
+// the text it shows.
 class EditBox : public QtControl<ui::Control> {
  public:
-  EditBox(const ui::ControlDesc& d, QLineEdit* e) : QtControl(d, e), edit_(e), bytes_(d.caption) {
-    QObject::connect(e, &QLineEdit::textEdited, e, [this] { edited_ = true; });
-  }
+  EditBox(const ui::ControlDesc& d, QLineEdit* e) : QtControl(d, e), edit_(e), bytes_(d.caption) {}
   std::string Text() const override {
-    return edited_ ? QFile::encodeName(edit_->text()).toStdString() : bytes_;
+    const QString shown = edit_->text();
+    return shown == QFile::decodeName(QByteArray::fromStdString(bytes_)) ? bytes_
+                                                                          : QFile::encodeName(shown).toStdString();
   }
   void SetText(const std::string& t) override {
     bytes_ = t;
-    edited_ = false;
     edit_->setText(QFile::decodeName(QByteArray::fromStdString(t)));
   }
 
  private:
   QLineEdit* edit_;
   std::string bytes_;
-  bool edited_ = false;
 };
 
 // A label sized to its text whose right edge stays where the layout put it.
