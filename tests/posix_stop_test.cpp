@@ -125,10 +125,16 @@ const char* const kVars[] = {"BRIMVALE_TEST_SLEEP_MS",  "BRIMVALE_TEST_EXIT",   
 
 // An encoder that is a shell script running the stand-in encoder without
 // exec, beside a helper of its own that starts a helper in a new session
-// (setsid), which ignores SIGTERM and outlives its parent. Each of the four
-// appends its pid to BRIMVALE_TEST_PID_FILE. With TREE_IGNORE_TERM set the
-// script and its helper ignore SIGTERM as well.
+// (setsid), which ignores SIGTERM and outlives its parent, and a helper with
+// an emptied environment that ignores SIGTERM. Each of the five appends its
+// pid to BRIMVALE_TEST_PID_FILE. With TREE_IGNORE_TERM set the script and its
+// first helper ignore SIGTERM as well.
+constexpr size_t kTreeSize = 5;
 std::string WriteTree(const std::string& dir) {
+  WriteFile(dir + "/bare.sh",
+            "trap '' TERM\n"
+            "echo $$ >> \"$1\"\n"
+            "exec sleep 60\n");
   WriteFile(dir + "/helper.sh",
             "[ -n \"$TREE_IGNORE_TERM\" ] && trap '' TERM\n"
             "echo $$ >> \"$BRIMVALE_TEST_PID_FILE\"\n"
@@ -140,6 +146,7 @@ std::string WriteTree(const std::string& dir) {
             "[ -n \"$TREE_IGNORE_TERM\" ] && trap '' TERM\n"
             "echo $$ >> \"$BRIMVALE_TEST_PID_FILE\"\n"
             "/bin/sh \"$TREE_DIR/helper.sh\" &\n"
+            "env -i /bin/sh \"$TREE_DIR/bare.sh\" \"$BRIMVALE_TEST_PID_FILE\" &\n"
             "\"$TREE_ENCODER\" \"$@\"\n",
             0755);
   setenv("TREE_ENCODER", TEST_ENCODER, 1);
@@ -197,7 +204,7 @@ TEST_F(PosixStop, AnInheritedSigchldDispositionCannotHideTheExitCode) {
   static void (*const note)(int) = [](int) {};
   const Case cases[] = {
       {"ignored", SIG_IGN, 0, false},
-      {"handled without zombies", note, SA_NOCLDWAIT, false},
+      {"handled without zombies", note, SA_NOCLDWAIT, true},
       {"handled", note, 0, true},
   };
   setenv("BRIMVALE_TEST_EXIT", "3", 1);
@@ -271,8 +278,8 @@ TEST_F(PosixStop, AStopEndsTheWholeProcessTree) {
     }
     posix::PosixProcess p;
     ASSERT_TRUE(p.Start({"", {script, "--output=/dev/null"}}, true));
-    const auto procs = AwaitPids(4);
-    ASSERT_EQ(procs.size(), 4u);
+    const auto procs = AwaitPids(kTreeSize);
+    ASSERT_EQ(procs.size(), kTreeSize);
     for (const Proc& pr : procs) ASSERT_TRUE(Spared(pr)) << pr.pid;
 
     const auto stop = Clock::now();
@@ -375,10 +382,10 @@ TEST_F(StopRun, StopEndsAWrapperScriptEncoderWithEverythingItStarted) {
   ctl("edtOggPath").SetText(WriteTree(tmp.path));
   const std::string source = tmp.path + "/a.wav";
   list().Append(source);
-  const auto stop = RunAndStopWhen([&] { return ReadPids(pidFile).size() >= 4 && fs.Exists(tmp.path + "/a.ogg"); });
+  const auto stop = RunAndStopWhen([&] { return ReadPids(pidFile).size() >= kTreeSize && fs.Exists(tmp.path + "/a.ogg"); });
 
-  const auto procs = AwaitPids(4);
-  ASSERT_EQ(procs.size(), 4u);
+  const auto procs = AwaitPids(kTreeSize);
+  ASSERT_EQ(procs.size(), kTreeSize);
   EXPECT_EQ(Spares(procs), "") << "the run is over while part of the encoder goes on";
   EXPECT_EQ(SurvivorsOneSecondAfter(stop, procs), "");
   EXPECT_EQ(Items(), std::vector<std::string>{source});
