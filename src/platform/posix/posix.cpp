@@ -95,8 +95,7 @@ std::string NewRunToken() {
 
 // Sends sig to every process of this user whose environment holds entry
 // ("NAME=token"): the encoder's helpers that left its process group or whose
-// parent has ended. A pidfd is taken before the environment is read, so a pid
-// reused in between is never signalled. For SIGKILL the search is repeated
+// parent has ended. For SIGKILL the search is repeated
 // while it finds processes not seen before (started while it ran).
 void SignalRunHolders(const std::string& entry, int sig) {
   std::string needle;
@@ -119,9 +118,14 @@ void SignalRunHolders(const std::string& entry, int sig) {
       const std::string dir = std::string("/proc/") + e->d_name;
       struct stat st;
       if (stat(dir.c_str(), &st) != 0 || st.st_uid != me) continue;
+      const std::string envPath = dir + "/environ";
+      auto holds = [&] { return ('\0' + ReadAll(envPath) + '\0').find(needle) != std::string::npos; };
+      if (!holds()) continue;
+      // Read again through a pidfd taken now, so that the signal reaches the
+      // process that holds the token and no other that got its pid since.
       const int fd = PidfdOpen(pid);
-      const std::string env = '\0' + ReadAll(dir + "/environ") + '\0';
-      if (env.find(needle) != std::string::npos) {
+      if (fd < 0 && errno != ENOSYS) continue;
+      if (holds()) {
         if (fd >= 0) syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
         else kill(pid, sig);
         if (std::find(seen.begin(), seen.end(), pid) == seen.end()) {
