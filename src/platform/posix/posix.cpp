@@ -95,9 +95,11 @@ std::string NewRunToken() {
 
 // Sends sig to every process of this user whose environment holds entry
 // ("NAME=token"): the encoder's helpers that left its process group or whose
-// parent has ended. For SIGKILL the search is repeated
-// while it finds processes not seen before (started while it ran).
+// parent has ended. For SIGKILL the search is repeated while it finds
+// processes not seen before (started while it ran).
 void SignalRunHolders(const std::string& entry, int sig) {
+  // Without a token every environment would match.
+  if (entry.empty() || entry.back() == '=') return;
   std::string needle;
   needle.reserve(entry.size() + 2);
   needle += '\0';
