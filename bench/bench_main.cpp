@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "app/main_form.h"
@@ -115,7 +117,9 @@ BENCHMARK(BareStartAndWait)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// From the Stop command to the terminated encoder being gone, as the run's Stop does it.
+// From the Stop command to the stopped encoder being gone, as the run does it:
+// ask it to end, then wait on the process for at most the grace left and read
+// the exit code until it reports the end.
 void StopLatency(benchmark::State& state) {
   posix::PosixProcess proc;
   setenv("BRIMVALE_TEST_SLEEP_MS", "60000", 1);
@@ -124,10 +128,54 @@ void StopLatency(benchmark::State& state) {
     proc.Start({"", {TEST_ENCODER}}, true);
     usleep(2000);  // let it start sleeping
     state.ResumeTiming();
-    proc.Terminate();
+    proc.RequestStop();
+    while (proc.ExitCode() == ui::kStillActive) {
+      const int grace = proc.StopGraceLeftMs();
+      pollfd p{static_cast<int>(proc.WaitHandle()), POLLIN, 0};
+      poll(&p, 1, grace < 0 ? 1000 : std::clamp(grace, 1, 1000));
+    }
   }
   unsetenv("BRIMVALE_TEST_SLEEP_MS");
 }
 BENCHMARK(StopLatency)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// From a Stop click during a run until the window handles its next event,
+// with an encoder that ignores SIGTERM (its forcible end comes only after the
+// grace period, which the window must not wait for).
+void StopToNextEvent(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const std::string& dir = tmp;
+  const std::string pids = dir + "/pids";
+  Rig rig(dir + "/brimvale.ini");
+  auto& form = static_cast<ui::headless::HeadlessForm&>(rig.main.form());
+  form.Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
+  unsetenv("BRIMVALE_TEST_LOG");
+  setenv("BRIMVALE_TEST_SLEEP_MS", "60000", 1);
+  setenv("BRIMVALE_TEST_IGNORE_TERM", "1", 1);
+  setenv("BRIMVALE_TEST_PID_FILE", pids.c_str(), 1);
+  for (auto _ : state) {
+    unlink(pids.c_str());
+    rig.list().Append(dir + "/a.wav");
+    Clock::time_point clicked{}, handled{};
+    rig.app.onPump = [&] {
+      if (clicked != Clock::time_point{}) return;
+      // Poll again at once until the encoder runs and ignores SIGTERM.
+      if (access(pids.c_str(), F_OK) != 0) return rig.app.Post([] {});
+      clicked = Clock::now();
+      form.Click("btnStopEncode");
+      rig.app.Post([&] {
+        if (handled == Clock::time_point{}) handled = Clock::now();
+      });
+    };
+    rig.main.btnStartEncodeClick();
+    if (handled == Clock::time_point{}) state.SkipWithError("the event after Stop was not handled during the run");
+    state.SetIterationTime(std::chrono::duration<double>(handled - clicked).count());
+    rig.list().Clear();
+  }
+  rig.app.onPump = nullptr;
+  for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_IGNORE_TERM", "BRIMVALE_TEST_PID_FILE"}) unsetenv(v);
+}
+BENCHMARK(StopToNextEvent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

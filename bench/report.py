@@ -29,6 +29,7 @@ rows = [
     ("settings load, 100,000 entries", "Load/100000", None, 1),
     ("100,000 dropped names appended", "DropAppend/100000", None, 1),
     ("Stop until the encoder has ended (process layer)", "StopLatency", None, 1),
+    ("Stop until the next event, SIGTERM-ignoring encoder", "StopToNextEvent", None, 1),
     ("Qt: Stop click during a wait until the encoder ended", "StopDuringWait/StopClick", None, 1),
     ("Qt: close request during a wait until it ended", "StopDuringWait/CloseRequest", None, 1),
     ("Qt: start-up to the first shown main window", "StartUpToFirstShow", None, 1),

@@ -7,8 +7,13 @@
 //   BRIMVALE_TEST_CRASH      1: end by abort()
 //   BRIMVALE_TEST_FLOOD_KB   write this many KiB to standard output first
 //   BRIMVALE_TEST_NO_OUTPUT  1: write no output file
+//   BRIMVALE_TEST_IGNORE_TERM 1: ignore SIGTERM from the start (before anything is written)
+//   BRIMVALE_TEST_PID_FILE   append "<pid>\n" to this file before the record
 // A record is "start <ms>\n", then "arg <length> <bytes>\n" per argument, then
 // "end <ms>\n" once the run time has passed; times are wall-clock milliseconds.
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +46,15 @@ void Append(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Set up first, so that whoever sees the pid or the record sees an encoder
+  // that already ignores the signal.
+  if (Env("BRIMVALE_TEST_IGNORE_TERM")) signal(SIGTERM, SIG_IGN);
+  if (const char* pidFile = Env("BRIMVALE_TEST_PID_FILE")) {
+    if (FILE* f = std::fopen(pidFile, "ab")) {
+      std::fprintf(f, "%ld\n", static_cast<long>(getpid()));
+      std::fclose(f);
+    }
+  }
   std::string record = "start " + std::to_string(NowMs()) + "\n";
   std::string output;
   bool fail = false;
