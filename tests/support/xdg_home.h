@@ -1,0 +1,149 @@
+// A temporary desktop session for the file-manager entry: HOME, the XDG data
+// and config folders of the user and of the system, and helpers that install
+// applications there and ask GLib's own `gio` what it makes of them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Creates the folders on the way and writes the file.
+inline void WriteAll(const std::string& path, const std::string& content) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    mkdir(path.substr(0, at).c_str(), 0755);
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// The standard output of a shell command.
+inline std::string Output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Sets (or, with nullopt, removes) an environment variable for the life of the object.
+class ScopedVar {
+ public:
+  ScopedVar(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedVar() { Set(old_); }
+  void Set(const std::optional<std::string>& value) {
+    if (value) setenv(name_, value->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedVar(const ScopedVar&) = delete;
+  ScopedVar& operator=(const ScopedVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class XdgSession {
+ public:
+  XdgSession()
+      : root("/tmp/brimvale-xdg-XXXXXX"),
+        home_("HOME", root.path + "/home"),
+        dataHome_("XDG_DATA_HOME", root.path + "/home/.local/share"),
+        configHome_("XDG_CONFIG_HOME", root.path + "/home/.config"),
+        dataDirs_("XDG_DATA_DIRS", root.path + "/share"),
+        configDirs_("XDG_CONFIG_DIRS", root.path + "/etc/xdg"),
+        desktop("XDG_CURRENT_DESKTOP", std::nullopt) {
+    const std::string mk = "mkdir -p '" + DataHome() + "' '" + ConfigHome() + "' '" + root.path + "/share' '" +
+                           root.path + "/etc/xdg'";
+    (void)!std::system(mk.c_str());
+  }
+
+  std::string DataHome() const { return root.path + "/home/.local/share"; }
+  std::string ConfigHome() const { return root.path + "/home/.config"; }
+  std::string Share() const { return root.path + "/share"; }
+  std::string UserList() const { return ConfigHome() + "/mimeapps.list"; }
+
+  // The system's shared MIME database, as a desktop has it.
+  void SystemMimeDatabase() const {
+    const std::string ln = "ln -s /usr/share/mime '" + Share() + "/mime'";
+    ASSERT_EQ(std::system(ln.c_str()), 0);
+  }
+
+  // An application's desktop file under <dataDir>/applications, with the MIME
+  // types it opens added to that folder's mimeinfo.cache as
+  // update-desktop-database would list them.
+  void App(const std::string& dataDir, const std::string& relPath, const std::vector<std::string>& types,
+           const std::string& extra = "") {
+    std::string mime;
+    for (const std::string& t : types) mime += t + ";";
+    WriteAll(dataDir + "/applications/" + relPath, "[Desktop Entry]\nType=Application\nName=" + relPath +
+                                                       "\nExec=true %F\n" + extra +
+                                                       (types.empty() ? "" : "MimeType=" + mime + "\n"));
+    std::string id = relPath;
+    for (char& c : id)
+      if (c == '/') c = '-';
+    for (const std::string& t : types) cache_[dataDir][t] += id + ";";
+    std::string text = "[MIME Cache]\n";
+    for (const auto& [t, ids] : cache_[dataDir]) text += t + "=" + ids + "\n";
+    WriteAll(dataDir + "/applications/mimeinfo.cache", text);
+  }
+
+  // What GLib names as the default application of the type ("" for none).
+  static std::string GioDefault(const std::string& type) {
+    const std::string out = Output("gio mime '" + type + "' 2>/dev/null");
+    const std::string mark = "Default application for “" + type + "”: ";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos) return "";
+    const size_t start = at + mark.size();
+    return out.substr(start, out.find('\n', start) - start);
+  }
+  // Every application GLib offers for the type ("Registered applications").
+  static std::string GioRegistered(const std::string& type) {
+    const std::string out = Output("gio mime '" + type + "' 2>/dev/null");
+    const size_t at = out.find("Registered applications:");
+    return at == std::string::npos ? "" : out.substr(at, out.find("Recommended", at) - at);
+  }
+
+  TempDir root;
+
+ private:
+  ScopedVar home_, dataHome_, configHome_, dataDirs_, configDirs_;
+
+ public:
+  ScopedVar desktop;
+
+ private:
+  std::map<std::string, std::map<std::string, std::string>> cache_;
+};
+
+inline bool HaveGio() { return access("/usr/bin/gio", X_OK) == 0; }
+
+}  // namespace testsupport
