@@ -6,7 +6,8 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
 LINUX_PKGS := cmake make g++ clang libclang-rt-14-dev pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev python3 fonts-ipafont vorbis-tools xvfb xauth xdotool imagemagick desktop-file-utils
+  libbenchmark-dev python3 fonts-ipafont vorbis-tools xvfb xauth xdotool imagemagick desktop-file-utils \
+  libglib2.0-bin shared-mime-info
 WIN_PKGS := g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 locales
 PKGS := $(LINUX_PKGS) $(WIN_PKGS)
 

@@ -1,6 +1,7 @@
 #include "platform/posix/desktop_verb.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/posix/mime_apps.h"
 #include "platform/posix/posix.h"
 
 extern char** environ;
@@ -139,24 +141,121 @@ std::string DesktopEntry(const std::string& executablePath, const std::vector<st
 }
 
 std::string DesktopEntryVerb::EntryPath() { return DataHome() + "/applications/BrimvaleEncode.desktop"; }
+std::string DesktopEntryVerb::AddedDefaultsPath() { return DataHome() + "/brimvale/mimeapps-added"; }
+
+namespace {
+
+const char* const kEntryId = "BrimvaleEncode.desktop";
+
+// Writes the file unless it already holds the content with the mode; true when it was written.
+bool WriteIfChanged(const std::string& path, const std::string& content, mode_t mode) {
+  struct stat st;
+  if (ReadTextFile(path) == content && stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == mode) return false;
+  PosixFileSystem().ForceDirectories(DirName(path));
+  return ReplaceFile(path, content, mode, true);
+}
+
+void RemoveEntry() {
+  const std::string path = DesktopEntryVerb::EntryPath();
+  if (unlink(path.c_str()) == 0) UpdateDesktopDatabase(DirName(path));
+}
+
+// Takes out of mimeapps.list what registering added, where it still reads as
+// written. The note is kept when the list cannot be written, for the next try.
+void ReleaseDefaults() {
+  const std::string notePath = DesktopEntryVerb::AddedDefaultsPath();
+  const std::optional<std::string> note = ReadTextFile(notePath);
+  if (!note) return;
+  const AddedDefaults added = ParseAddedDefaults(*note);
+  bool done = true;
+  if (!added.file.empty()) {
+    if (const std::optional<std::string> text = ReadTextFile(added.file)) {
+      const std::string rest = RemoveDefaultLines(*text, added);
+      if (added.createdFile && rest.empty()) done = unlink(added.file.c_str()) == 0;
+      else if (rest != *text) done = ReplaceFile(added.file, rest, 0644);
+    }
+  }
+  if (!done) return;
+  unlink(notePath.c_str());
+  rmdir(DirName(notePath).c_str());  // only when nothing else is kept there
+}
+
+// Makes sure that the entry's MIME types keep the default application they
+// have without the entry: for each type the user's mimeapps.list names no
+// default for, the one the desktop would choose is written there, and noted.
+// False when that cannot be made sure of (the entry must then stay away).
+bool KeepDefaults(const std::vector<std::string>& types) {
+  const MimeDatabase db(DataDirs());
+  const std::string listPath = ConfigHome() + "/mimeapps.list";
+  const std::string notePath = DesktopEntryVerb::AddedDefaultsPath();
+  bool failed = false;
+  std::optional<std::string> note = ReadTextFile(notePath, &failed);
+  if (failed) return false;
+  AddedDefaults added = note ? ParseAddedDefaults(*note) : AddedDefaults{};
+  if (!added.file.empty() && added.file != listPath) {
+    // The config folder moved: what went into the old list goes out of it first.
+    ReleaseDefaults();
+    note = ReadTextFile(notePath);
+    if (note) return false;
+    added = AddedDefaults{};
+  }
+  const std::optional<std::string> text = ReadTextFile(listPath, &failed);
+  if (failed) return false;
+  const std::optional<std::map<std::string, std::string>> named =
+      text ? DefaultEntries(*text, db) : std::map<std::string, std::string>{};
+  // A list GLib cannot read counts for nothing, and neither would our lines in it.
+  if (!named) return false;
+
+  // Lines the user has changed or taken out since are no longer ours.
+  added.lines = text ? LinesStillWritten(*text, added.lines) : std::vector<std::string>{};
+  if (added.lines.empty()) added = AddedDefaults{};
+  added.file = listPath;
+
+  std::vector<std::string> canonical;
+  for (const std::string& t : types)
+    if (std::find(canonical.begin(), canonical.end(), db.Unalias(t)) == canonical.end())
+      canonical.push_back(db.Unalias(t));
+  std::vector<std::string> lines;
+  for (const std::string& type : canonical) {
+    if (named->count(type)) continue;
+    const std::string app = DefaultApplication(type, kEntryId);
+    if (!app.empty()) lines.push_back(type + "=" + app + ";");
+  }
+  if (!text && !lines.empty()) added.createdFile = true;
+  const std::string newText = AddDefaultLines(text.value_or(""), lines, added);
+
+  // The note first: a line it names that never reached the list is simply not found later.
+  const std::string newNote = added.empty() ? "" : FormatAddedDefaults(added);
+  if (newNote.empty()) {
+    if (note) unlink(notePath.c_str());
+  } else if (note != newNote) {
+    PosixFileSystem().ForceDirectories(DirName(notePath));
+    if (!ReplaceFile(notePath, newNote, 0644, true)) return false;
+  }
+  if (lines.empty()) return true;
+  PosixFileSystem().ForceDirectories(DirName(listPath));
+  return ReplaceFile(listPath, newText, 0644);
+}
+
+}  // namespace
 
 void DesktopEntryVerb::Register() {
   const std::vector<std::string> types = MimeTypesFor({"*.wav", "*.mp3"}, DataDirs());
   // No type, no entry; and a path with a line break cannot stand in an Exec line.
   if (types.empty() || exe_.find_first_of("\r\n") != std::string::npos) return Unregister();
-  const std::string path = EntryPath();
-  const std::string folder = DirName(path);
-  PosixFileSystem().ForceDirectories(folder);
-  const std::string content = DesktopEntry(exe_, types);
-  // An entry that is already as it should be is not rewritten.
-  if (FileSettingsStore(path).Read() == content) return;
-  // Without write rights the verb is simply not there, as on Windows.
-  if (FileSettingsStore(path).Write(content)) UpdateDesktopDatabase(folder);
+  // The defaults are in place before the entry exists, so that it never takes
+  // one over; without them there is no entry, as without write rights.
+  if (KeepDefaults(types)) {
+    if (WriteIfChanged(EntryPath(), DesktopEntry(exe_, types), 0644)) UpdateDesktopDatabase(DirName(EntryPath()));
+  } else {
+    RemoveEntry();
+  }
 }
 
 void DesktopEntryVerb::Unregister() {
-  const std::string path = EntryPath();
-  if (unlink(path.c_str()) == 0) UpdateDesktopDatabase(DirName(path));
+  // The entry goes first, so that it cannot become a default once ours are gone.
+  RemoveEntry();
+  ReleaseDefaults();
 }
 
 }  // namespace posix

@@ -1,5 +1,6 @@
 // The file-manager verb on Linux: a desktop entry "BrimvaleEncode.desktop" in
-// $XDG_DATA_HOME/applications for the MIME types of .wav and .mp3.
+// $XDG_DATA_HOME/applications for the MIME types of .wav and .mp3 that leaves
+// every default application as it was.
 #pragma once
 
 #include <string>
@@ -32,6 +33,8 @@ class DesktopEntryVerb : public app::ShellVerb {
   void Unregister() override;
   // Where the entry is written.
   static std::string EntryPath();
+  // Where registering notes what it added to mimeapps.list.
+  static std::string AddedDefaultsPath();
 
  private:
   std::string exe_;
