@@ -196,7 +196,10 @@ TEST_F(Defaults, AFileTheUserCreatedMeanwhileStays) {
 
 TEST_F(Defaults, RegisteringAgainRewritesNothing) {
   verb.Register();
-  const std::vector<std::string> files = {session.UserList(), posix::DesktopEntryVerb::EntryPath()};
+  const std::vector<std::string> files = {session.UserList(), posix::DesktopEntryVerb::EntryPath(),
+                                          posix::DesktopEntryVerb::DolphinMenuPath(),
+                                          posix::DesktopEntryVerb::NautilusScriptPath(),
+                                          posix::DesktopEntryVerb::NemoActionPath()};
   std::vector<ino_t> before;
   for (const std::string& f : files) {
     struct stat st {};
@@ -234,6 +237,207 @@ TEST_F(Defaults, AListLinkedElsewhereIsWrittenThroughTheLink) {
   EXPECT_EQ(Gio(), kPlayer);
   verb.Unregister();
   EXPECT_EQ(ReadAll(target), original);
+}
+
+// The right-click entries of the common file managers: each starts the
+// program once with every selected file, names with blanks whole.
+class FileManagers : public ::testing::Test {
+ protected:
+  FileManagers() : log("BRIMVALE_TEST_LOG", session.root.path + "/log") {
+    session.SystemMimeDatabase();
+    // The stand-in program in a folder whose name each quoting layer must carry
+    // whole. (No "%": GLib looks for the program before it reads "%%" as "%".)
+    WriteAll(exe, ReadAll(TEST_ENCODER));
+    EXPECT_EQ(chmod(exe.c_str(), 0755), 0) << exe;
+    for (const char* name : {"a.wav", "b c.wav", "日本語.mp3", "x $HOME & y.wav"}) {
+      files.push_back(session.root.path + "/music/" + name);
+      WriteAll(files.back(), "RIFF");
+    }
+    verb.Register();
+  }
+
+  // The argument lists the stand-in program recorded, one per start.
+  std::vector<std::vector<std::string>> Starts() const {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(ReadAll(session.root.path + "/log"));
+    std::string word;
+    while (in >> word) {
+      if (word == "start") {
+        out.emplace_back();
+        in >> word;
+      } else if (word == "end") {
+        in >> word;
+      } else if (word == "arg" && !out.empty()) {
+        size_t n;
+        in >> n;
+        in.get();
+        std::string a(n, '\0');
+        in.read(&a[0], static_cast<std::streamsize>(n));
+        out.back().push_back(a);
+      }
+    }
+    return out;
+  }
+  // Waits for the program that a launcher started in the background to write its record.
+  std::vector<std::vector<std::string>> StartsAfterLaunch() const {
+    for (int i = 0; i < 200 && Starts().empty(); ++i) usleep(50 * 1000);
+    usleep(100 * 1000);  // a second start, which must not come, would show here
+    return Starts();
+  }
+
+  // Runs a desktop-entry Exec value (as written in the file) the way GLib
+  // launches an application, with the files as its arguments.
+  void GioLaunch(const std::string& execValue, const std::vector<std::string>& args) const {
+    const std::string app = session.root.path + "/launch.desktop";
+    WriteAll(app, "[Desktop Entry]\nType=Application\nName=launch\nExec=" + execValue + "\n");
+    std::string cmd = "gio launch '" + app + "'";
+    for (const std::string& f : args) cmd += " '" + f + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // The raw value of a key in a group of a key file.
+  static std::string Value(const std::string& text, const std::string& group, const std::string& key) {
+    std::istringstream in(text);
+    std::string line, current;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
+      else if (current == group && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+  }
+
+  XdgSession session;
+  testsupport::ScopedVar log;
+  const std::string exe = session.root.path + "/opt/it's my tools \"q\" $HOME `x`/brimvale";
+  posix::DesktopEntryVerb verb{exe};
+  std::vector<std::string> files;
+};
+
+TEST_F(FileManagers, TheDesktopEntryStartsOneProgramWithEveryFile) {
+  ASSERT_TRUE(testsupport::HaveGio());
+  std::string cmd = "gio launch '" + posix::DesktopEntryVerb::EntryPath() + "'";
+  for (const std::string& f : files) cmd += " '" + f + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<std::string> expected{exe};
+  expected.insert(expected.end(), files.begin(), files.end());
+  EXPECT_EQ(StartsAfterLaunch(), (std::vector<std::vector<std::string>>{expected}));
+}
+
+TEST_F(FileManagers, TheNautilusScriptStartsOneProgramWithEveryLine) {
+  const std::string script = posix::DesktopEntryVerb::NautilusScriptPath();
+  EXPECT_EQ(script, session.DataHome() + "/nautilus/scripts/Brimvaleに送る");
+  EXPECT_EQ(access(script.c_str(), X_OK), 0);
+  std::string lines;
+  for (const std::string& f : files) lines += f + "\n";
+  testsupport::ScopedVar selected("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", lines);
+  ASSERT_EQ(std::system(("'" + script + "'").c_str()), 0);
+  std::vector<std::string> expected{exe};
+  expected.insert(expected.end(), files.begin(), files.end());
+  EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{expected}));
+
+  // Nothing selected that has a local path: nothing starts.
+  selected.Set("");
+  ASSERT_EQ(std::system(("'" + script + "'").c_str()), 0);
+  EXPECT_EQ(Starts().size(), 1u);
+}
+
+TEST_F(FileManagers, TheDolphinMenuIsAServiceMenuWhoseActionStartsOneProgram) {
+  ASSERT_TRUE(testsupport::HaveGio());
+  const std::string menu = posix::DesktopEntryVerb::DolphinMenuPath();
+  EXPECT_EQ(menu, session.DataHome() + "/kio/servicemenus/BrimvaleEncode.desktop");
+  EXPECT_EQ(access(menu.c_str(), X_OK), 0) << "Dolphin ignores a service menu that is not executable";
+  const std::string text = ReadAll(menu);
+  EXPECT_EQ(Value(text, "Desktop Entry", "Type"), "Service");
+  EXPECT_EQ(Value(text, "Desktop Entry", "Actions"), "BrimvaleEncode;");
+  EXPECT_NE(Value(text, "Desktop Entry", "MimeType").find("audio/x-wav;"), std::string::npos);
+  EXPECT_NE(Value(text, "Desktop Entry", "MimeType").find("audio/mpeg;"), std::string::npos);
+  EXPECT_EQ(Value(text, "Desktop Action BrimvaleEncode", "Name"), "Brimvaleに送る");
+
+  // The validator knows no type "Service"; it reports the keys that only an
+  // application may have, and nothing else.
+  ASSERT_EQ(access("/usr/bin/desktop-file-validate", X_OK), 0);
+  std::istringstream report(testsupport::Output("desktop-file-validate '" + menu + "' 2>&1"));
+  std::string line;
+  std::vector<std::string> errors;
+  while (std::getline(report, line))
+    if (line.find("error:") != std::string::npos) errors.push_back(line);
+  EXPECT_EQ(errors.size(), 2u) << text;
+  for (const std::string& e : errors)
+    EXPECT_NE(e.find("the type is \"Service\" while this key is only valid for type \"Application\""),
+              std::string::npos)
+        << e;
+
+  // Dolphin reads the action's Exec by the desktop entry rules, as GLib does.
+  GioLaunch(Value(text, "Desktop Action BrimvaleEncode", "Exec"), files);
+  std::vector<std::string> expected{exe};
+  expected.insert(expected.end(), files.begin(), files.end());
+  EXPECT_EQ(StartsAfterLaunch(), (std::vector<std::vector<std::string>>{expected}));
+}
+
+TEST_F(FileManagers, TheNemoActionStartsOneProgramWithEveryFile) {
+  ASSERT_TRUE(testsupport::HaveGio());
+  const std::string action = posix::DesktopEntryVerb::NemoActionPath();
+  EXPECT_EQ(action, session.DataHome() + "/nemo/actions/brimvale.nemo_action");
+  const std::string text = ReadAll(action);
+  EXPECT_EQ(Value(text, "Nemo Action", "Name"), "Brimvaleに送る");
+  EXPECT_EQ(Value(text, "Nemo Action", "Selection"), "notnone");
+  EXPECT_EQ(Value(text, "Nemo Action", "Quote"), "double");
+  EXPECT_NE(Value(text, "Nemo Action", "Mimetypes").find("audio/x-wav;"), std::string::npos);
+  EXPECT_NE(Value(text, "Nemo Action", "Mimetypes").find("audio/mpeg;"), std::string::npos);
+
+  // Nemo reads Exec as a key-file string, puts the selected paths in place of
+  // %F, each in double quotes with its double quotes escaped, and splits the
+  // line as a shell would, without expanding anything.
+  std::string exec;
+  const std::string raw = Value(text, "Nemo Action", "Exec");
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) {
+      const char c = raw[++i];
+      exec += c == 's' ? ' ' : c;
+    } else {
+      exec += raw[i];
+    }
+  }
+  std::string expanded;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    if (exec.compare(i, 2, "%F") == 0) {
+      for (size_t f = 0; f < files.size(); ++f) {
+        expanded += f ? " \"" : "\"";
+        for (char c : files[f]) expanded += c == '"' ? std::string("\\\"") : std::string(1, c);
+        expanded += "\"";
+      }
+      ++i;
+    } else if (exec.compare(i, 2, "%%") == 0) {
+      expanded += '%';
+      ++i;
+    } else {
+      expanded += exec[i];
+    }
+  }
+  // The same line as the Exec of an application, which GLib splits the same way.
+  std::string value;
+  for (char c : expanded) value += c == '\\' ? "\\\\" : c == '%' ? "%%" : std::string(1, c);
+  GioLaunch(value, {});
+  std::vector<std::string> expected{exe};
+  expected.insert(expected.end(), files.begin(), files.end());
+  EXPECT_EQ(StartsAfterLaunch(), (std::vector<std::vector<std::string>>{expected}));
+}
+
+TEST_F(FileManagers, UnregisteringRemovesEveryFileAndAgainFindsNothing) {
+  const std::vector<std::string> written = {
+      posix::DesktopEntryVerb::EntryPath(), posix::DesktopEntryVerb::DolphinMenuPath(),
+      posix::DesktopEntryVerb::NautilusScriptPath(), posix::DesktopEntryVerb::NemoActionPath()};
+  for (const std::string& f : written) EXPECT_TRUE(PathExists(f)) << f;
+  verb.Unregister();
+  for (const std::string& f : written) EXPECT_FALSE(PathExists(f)) << f;
+  EXPECT_NO_THROW(verb.Unregister());
+  // Registered again from another folder: every file names the new path.
+  posix::DesktopEntryVerb moved("/opt/moved brimvale/brimvale");
+  moved.Register();
+  for (const std::string& f : written) {
+    EXPECT_NE(ReadAll(f).find("moved brimvale"), std::string::npos) << f;
+    EXPECT_EQ(ReadAll(f).find("my tools"), std::string::npos) << f;
+  }
 }
 
 }  // namespace

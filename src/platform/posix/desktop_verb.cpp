@@ -140,7 +140,55 @@ std::string DesktopEntry(const std::string& executablePath, const std::vector<st
          "Terminal=false\n";
 }
 
+std::string DolphinMenu(const std::string& executablePath, const std::vector<std::string>& types) {
+  std::string mime;
+  for (const std::string& t : types) mime += t + ";";
+  // TopLevel puts the item beside "Open With" rather than in the Actions submenu;
+  // the service type is what Dolphin before KDE Frameworks 5.85 looks for.
+  return "[Desktop Entry]\n"
+         "Type=Service\n"
+         "Name=Brimvaleに送る\n"
+         "MimeType=" + mime + "\n"
+         "Actions=BrimvaleEncode;\n"
+         "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+         "X-KDE-Priority=TopLevel\n"
+         "\n"
+         "[Desktop Action BrimvaleEncode]\n"
+         "Name=Brimvaleに送る\n"
+         "Exec=" + ExecArgument(executablePath) + " %F\n";
+}
+
+std::string NautilusScript(const std::string& executablePath) {
+  std::string quoted = "'";
+  for (char c : executablePath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  // Nautilus lists the selected local files one per line: split at line
+  // breaks only, and expand no pattern, so that every name arrives whole.
+  return "#!/bin/sh\n"
+         "# Brimvaleに送る: starts Brimvale once with every selected file.\n"
+         "[ -n \"$NAUTILUS_SCRIPT_SELECTED_FILE_PATHS\" ] || exit 0\n"
+         "IFS='\n'\n"
+         "set -f\n"
+         "exec " + quoted + " $NAUTILUS_SCRIPT_SELECTED_FILE_PATHS\n";
+}
+
+std::string NemoAction(const std::string& executablePath, const std::vector<std::string>& types) {
+  std::string mime;
+  for (const std::string& t : types) mime += t + ";";
+  // Nemo reads Exec as a key-file string and splits it as a shell would, after
+  // putting every selected path in double quotes in place of %F.
+  return "[Nemo Action]\n"
+         "Name=Brimvaleに送る\n"
+         "Exec=" + ExecArgument(executablePath) + " %F\n"
+         "Selection=notnone\n"
+         "Mimetypes=" + mime + "\n"
+         "Quote=double\n";
+}
+
 std::string DesktopEntryVerb::EntryPath() { return DataHome() + "/applications/BrimvaleEncode.desktop"; }
+std::string DesktopEntryVerb::DolphinMenuPath() { return DataHome() + "/kio/servicemenus/BrimvaleEncode.desktop"; }
+std::string DesktopEntryVerb::NautilusScriptPath() { return DataHome() + "/nautilus/scripts/Brimvaleに送る"; }
+std::string DesktopEntryVerb::NemoActionPath() { return DataHome() + "/nemo/actions/brimvale.nemo_action"; }
 std::string DesktopEntryVerb::AddedDefaultsPath() { return DataHome() + "/brimvale/mimeapps-added"; }
 
 namespace {
@@ -250,12 +298,16 @@ void DesktopEntryVerb::Register() {
   } else {
     RemoveEntry();
   }
+  WriteIfChanged(DolphinMenuPath(), DolphinMenu(exe_, types), 0755);
+  WriteIfChanged(NautilusScriptPath(), NautilusScript(exe_), 0755);
+  WriteIfChanged(NemoActionPath(), NemoAction(exe_, types), 0644);
 }
 
 void DesktopEntryVerb::Unregister() {
   // The entry goes first, so that it cannot become a default once ours are gone.
   RemoveEntry();
   ReleaseDefaults();
+  for (const std::string& path : {DolphinMenuPath(), NautilusScriptPath(), NemoActionPath()}) unlink(path.c_str());
 }
 
 }  // namespace posix

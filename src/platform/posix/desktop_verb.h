@@ -1,6 +1,7 @@
 // The file-manager verb on Linux: a desktop entry "BrimvaleEncode.desktop" in
 // $XDG_DATA_HOME/applications for the MIME types of .wav and .mp3 that leaves
-// every default application as it was.
+// every default application as it was, and the right-click items of Dolphin,
+// Nautilus and Nemo.
 #pragma once
 
 #include <string>
@@ -25,14 +26,23 @@ std::string ExecArgument(const std::string& arg);
 
 // The desktop entry's text.
 std::string DesktopEntry(const std::string& executablePath, const std::vector<std::string>& types);
+// The Dolphin service menu's text.
+std::string DolphinMenu(const std::string& executablePath, const std::vector<std::string>& types);
+// The Nautilus script's text.
+std::string NautilusScript(const std::string& executablePath);
+// The Nemo action's text.
+std::string NemoAction(const std::string& executablePath, const std::vector<std::string>& types);
 
 class DesktopEntryVerb : public app::ShellVerb {
  public:
   explicit DesktopEntryVerb(std::string executablePath) : exe_(std::move(executablePath)) {}
   void Register() override;
   void Unregister() override;
-  // Where the entry is written.
+  // Where the entry and the file managers' items are written.
   static std::string EntryPath();
+  static std::string DolphinMenuPath();
+  static std::string NautilusScriptPath();
+  static std::string NemoActionPath();
   // Where registering notes what it added to mimeapps.list.
   static std::string AddedDefaultsPath();
 
