@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 
 extern char** environ;
 
