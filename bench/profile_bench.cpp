@@ -81,7 +81,7 @@ void ProfileMemory(benchmark::State& state, const std::string& prefix, const std
       std::string content;
       store.ReadContent(content);
       settings::Profile profile(content, 65535);
-      content = std::string();
+      std::string().swap(content);
       kept = g_now;
       benchmark::DoNotOptimize(profile.ReadString("List", "Count", ""));
     }

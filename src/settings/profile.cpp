@@ -73,18 +73,14 @@ size_t Probe(const std::vector<uint32_t>& slots, uint64_t hash, Match match) {
     if (slots[i] == 0 || match(slots[i] - 1)) return i;
 }
 
-// Puts a value that is not in the table yet into it, growing the table to
-// keep it at most half full.
+// Makes room for one more value, keeping the table at most half full.
 template <class HashOf>
-void Insert(std::vector<uint32_t>& slots, size_t& used, uint32_t value, HashOf hashOf) {
-  if ((used + 1) * 2 > slots.size()) {
-    std::vector<uint32_t> grown(std::max<size_t>(16, slots.size() * 2), 0);
-    for (uint32_t v : slots)
-      if (v != 0) grown[Probe(grown, hashOf(v - 1), [](uint32_t) { return false; })] = v;
-    slots.swap(grown);
-  }
-  slots[Probe(slots, hashOf(value), [](uint32_t) { return false; })] = value + 1;
-  ++used;
+void Reserve(std::vector<uint32_t>& slots, size_t used, HashOf hashOf) {
+  if ((used + 1) * 2 <= slots.size()) return;
+  std::vector<uint32_t> grown(std::max<size_t>(16, slots.size() * 2), 0);
+  for (uint32_t v : slots)
+    if (v != 0) grown[Probe(grown, hashOf(v - 1), [](uint32_t) { return false; })] = v;
+  slots.swap(grown);
 }
 
 }  // namespace
@@ -108,7 +104,7 @@ void Profile::Parse() {
       fileSections_ = headers_.size();
       AddSection(static_cast<uint32_t>(headers_.size() - 1));
     } else if (!headers_.empty() && raw.find('=') != std::string_view::npos) {
-      AddKey(ref);
+      AddKey(ref, static_cast<uint32_t>(headers_.size() - 1), KeyName(raw));
     }
     // Only a line that is not a header or a key (blank lines, comments) costs
     // nothing beyond its bytes.
@@ -141,32 +137,60 @@ uint64_t Profile::SectionHash(uint32_t section) const {
   return HashLower(SectionName(Line(headers_[section])), 0);
 }
 
-const uint32_t* Profile::FindSection(std::string_view lowerName) const {
-  if (sections_.slots.empty()) return nullptr;
-  const size_t i = Probe(sections_.slots, HashLower(lowerName, 0), [&](uint32_t s) {
+bool Profile::KeyIs(LineRef ref, std::string_view lowerKey) const {
+  const std::string_view s =
+      ref >= text_.size() ? std::string_view(added_[ref - text_.size()].text) : std::string_view(text_).substr(ref);
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  if (s.size() - i < lowerKey.size()) return false;
+  for (char c : lowerKey)
+    if (LowerChar(s[i++]) != c) return false;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return i < s.size() && s[i] == '=';
+}
+
+size_t Profile::SectionSlot(std::string_view lowerName, uint64_t hash) const {
+  return Probe(sections_.slots, hash, [&](uint32_t s) {
     return EqualsLower(SectionName(Line(headers_[s])), lowerName);
   });
+}
+
+size_t Profile::KeySlot(uint32_t section, std::string_view lowerKey, uint64_t hash) const {
+  return Probe(keys_.slots, hash,
+               [&](LineRef ref) { return KeyIs(ref, lowerKey) && SectionOf(ref) == section; });
+}
+
+const uint32_t* Profile::FindSection(std::string_view lowerName) const {
+  if (sections_.slots.empty()) return nullptr;
+  const size_t i = SectionSlot(lowerName, HashLower(lowerName, 0));
   return sections_.slots[i] ? &sections_.slots[i] : nullptr;
 }
 
 const uint32_t* Profile::FindKey(uint32_t section, std::string_view lowerKey) const {
-  if (keys_.slots.empty()) return nullptr;
-  const size_t i = Probe(keys_.slots, HashLower(lowerKey, section + 1), [&](LineRef ref) {
-    return SectionOf(ref) == section && EqualsLower(KeyName(Line(ref)), lowerKey);
-  });
+  // No key in the file holds an "=" or a line end; a name with one would match across them.
+  if (keys_.slots.empty() || lowerKey.find_first_of("=\r\n") != std::string_view::npos) return nullptr;
+  const size_t i = KeySlot(section, lowerKey, HashLower(lowerKey, section + 1));
   return keys_.slots[i] ? &keys_.slots[i] : nullptr;
 }
 
 void Profile::AddSection(uint32_t section) {
   // A second section of the same name is kept in the file but never found.
-  if (FindSection(Lower(SectionName(Line(headers_[section]))))) return;
-  Insert(sections_.slots, sections_.used, section, [&](uint32_t s) { return SectionHash(s); });
+  Reserve(sections_.slots, sections_.used, [&](uint32_t s) { return SectionHash(s); });
+  const std::string lower = Lower(SectionName(Line(headers_[section])));
+  const size_t i = SectionSlot(lower, HashLower(lower, 0));
+  if (sections_.slots[i]) return;
+  sections_.slots[i] = section + 1;
+  ++sections_.used;
 }
 
-void Profile::AddKey(LineRef ref) {
+void Profile::AddKey(LineRef ref, uint32_t section, std::string_view key) {
   // The first of two equal keys is the one that counts.
-  if (FindKey(SectionOf(ref), Lower(KeyName(Line(ref))))) return;
-  Insert(keys_.slots, keys_.used, ref, [&](LineRef r) { return KeyHash(r); });
+  Reserve(keys_.slots, keys_.used, [&](LineRef r) { return KeyHash(r); });
+  const std::string lower = Lower(key);
+  const size_t i = KeySlot(section, lower, HashLower(lower, section + 1));
+  if (keys_.slots[i]) return;
+  keys_.slots[i] = ref + 1;
+  ++keys_.used;
 }
 
 Profile::LineRef Profile::LastKeyLine(uint32_t section) const {
@@ -255,7 +279,7 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
   auto ins = inserted_.find(s);
   if (ins == inserted_.end()) ins = inserted_.emplace(s, Insertion{LastKeyLine(s), {}}).first;
   ins->second.lines.push_back(static_cast<uint32_t>(added_.size() - 1));
-  AddKey(ref);
+  AddKey(ref, s, trimmedKey);
   return true;
 }
 

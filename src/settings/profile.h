@@ -65,13 +65,16 @@ class Profile {
   uint32_t SectionOf(LineRef ref) const;
   uint64_t KeyHash(LineRef ref) const;
   uint64_t SectionHash(uint32_t section) const;
+  bool KeyIs(LineRef ref, std::string_view lowerKey) const;
+  size_t SectionSlot(std::string_view lowerName, uint64_t hash) const;
+  size_t KeySlot(uint32_t section, std::string_view lowerKey, uint64_t hash) const;
   const uint32_t* FindSection(std::string_view lowerName) const;
   const uint32_t* FindKey(uint32_t section, std::string_view lowerKey) const;
   uint32_t* FindKey(uint32_t section, std::string_view lowerKey) {
     return const_cast<uint32_t*>(static_cast<const Profile*>(this)->FindKey(section, lowerKey));
   }
   void AddSection(uint32_t section);
-  void AddKey(LineRef ref);
+  void AddKey(LineRef ref, uint32_t section, std::string_view key);
   LineRef LastKeyLine(uint32_t section) const;
   LineRef AddLine(std::string text, uint32_t section);
 
