@@ -19,7 +19,10 @@ class Profile {
 
   Profile() = default;
   // CR, LF and CRLF all end a line; a UTF-8 byte-order mark at the start is
-  // skipped and written again by Serialize.
+  // skipped and written again by Serialize. Lines are places in the one
+  // buffer, so blank lines and comments cost only their bytes; of a file over
+  // 4 GiB only the lines that start in the first 4 GiB are looked at, the rest
+  // is kept as it stands.
   explicit Profile(std::string content, size_t maxValue = kMaxValue);
 
   // The value of the key, trimmed of blanks, without one pair of enclosing
