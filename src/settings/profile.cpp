@@ -29,7 +29,11 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+  for (char c : s)
+    if (IsLineEnd(c)) return true;
+  return false;
+}
 
 // FNV-1a over the lower-case bytes, finished with a mixer so that the low
 // bits that pick a slot depend on every byte.
@@ -168,7 +172,7 @@ const uint32_t* Profile::FindSection(std::string_view lowerName) const {
 
 const uint32_t* Profile::FindKey(uint32_t section, std::string_view lowerKey) const {
   // No key in the file holds an "=" or a line end; a name with one would match across them.
-  if (keys_.slots.empty() || lowerKey.find_first_of("=\r\n") != std::string_view::npos) return nullptr;
+  if (keys_.slots.empty() || HasLineBreak(lowerKey) || lowerKey.find('=') != std::string_view::npos) return nullptr;
   const size_t i = KeySlot(section, lowerKey, HashLower(lowerKey, section + 1));
   return keys_.slots[i] ? &keys_.slots[i] : nullptr;
 }
@@ -268,7 +272,7 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
     } else {
       // The key keeps its place in the file; reads now find its new line.
       *slot = AddLine(std::move(text), s) + 1;
-      replaced_[ref] = static_cast<uint32_t>(added_.size() - 1);
+      replaced_.emplace_back(ref, static_cast<uint32_t>(added_.size() - 1));
     }
     return true;
   }
@@ -299,12 +303,14 @@ std::string Profile::Serialize(std::string_view newline) const {
     if (section < fileSections_) anchors.emplace_back(ins.after, &ins);
   std::sort(anchors.begin(), anchors.end());
   auto anchor = anchors.begin();
-  auto replaced = replaced_.begin();
+  std::vector<std::pair<LineRef, uint32_t>> replacedInOrder = replaced_;
+  std::sort(replacedInOrder.begin(), replacedInOrder.end());
+  auto replaced = replacedInOrder.begin();
   size_t pos = begin_;
   while (pos < text_.size()) {
     size_t end = pos;
     while (end < text_.size() && !IsLineEnd(text_[end])) ++end;
-    if (replaced != replaced_.end() && replaced->first == pos) {
+    if (replaced != replacedInOrder.end() && replaced->first == pos) {
       out += added_[replaced->second].text;
       ++replaced;
     } else {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace settings {
@@ -90,7 +90,7 @@ class Profile {
   Table sections_;            // lower-case name -> first section of that name
   Table keys_;                // (section, lower-case key) -> its first line
   std::vector<Added> added_;  // lines made by writes
-  std::map<LineRef, uint32_t> replaced_;          // a line of text_ -> its new text in added_
+  std::vector<std::pair<LineRef, uint32_t>> replaced_;  // a line of text_ and its new text in added_
   std::unordered_map<uint32_t, Insertion> inserted_;  // section of text_ -> lines added to it
 };
 
