@@ -20,9 +20,9 @@ class Profile {
   Profile() = default;
   // CR, LF and CRLF all end a line; a UTF-8 byte-order mark at the start is
   // skipped and written again by Serialize. Lines are places in the one
-  // buffer, so blank lines and comments cost only their bytes; of a file over
-  // 4 GiB only the lines that start in the first 4 GiB are looked at, the rest
-  // is kept as it stands.
+  // buffer, so blank lines and comments cost only their bytes. Of a file over
+  // 4 GiB only the lines that start in the first 4 GiB are read, and it takes
+  // no writes.
   explicit Profile(std::string content, size_t maxValue = kMaxValue);
 
   // The value of the key, trimmed of blanks, without one pair of enclosing
@@ -91,7 +91,7 @@ class Profile {
   Table keys_;                // (section, lower-case key) -> its first line
   std::vector<Added> added_;  // lines made by writes
   std::vector<std::pair<LineRef, uint32_t>> replaced_;  // a line of text_ and its new text in added_
-  std::unordered_map<uint32_t, Insertion> inserted_;  // section of text_ -> lines added to it
+  std::unordered_map<uint32_t, Insertion> inserted_;  // section -> the keys added to it
 };
 
 }  // namespace settings
