@@ -58,11 +58,13 @@ for path in sys.argv[1:]:
                 print(f"{label:52} {ours:10.3f} {ref:13.3f} {ours / ref:7.5f}")
 
 # Heap of reading a 50 MB settings file and building its Profile, per byte of file.
+if any(k.startswith("ProfileMemory/") for k in runs):
+    print(f"{'settings heap per byte of a 50 MB file':52} {'peak':>10} {'kept':>13}")
 for kind, label in [("BlankLines", "blank lines"), ("CommentLines", "comment lines"),
                     ("TinyKeys", "tiny keys"), ("SectionHeaders", "section headers")]:
     b = runs.get("ProfileMemory/" + kind)
     if b and "peak_x" in b:
-        row = f"settings heap/size, {label}: peak, kept"
+        row = f"  {label}"
         print(f"{row:52} {b['peak_x']:10.2f} {b['kept_x']:13.2f}")
 
 start = runs.get("StartUpToFirstShow")
