@@ -41,7 +41,8 @@ run: build-linux
 test-linux: build-linux
 	ctest --preset linux -j $(JOBS)
 
-# The fuzzers in a clang build of their own, with only the core beside them.
+# The fuzzers in a clang build of their own; the core they call is built with
+# the same coverage and sanitizer instrumentation (fuzz/CMakeLists.txt).
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DBRIMVALE_QT=OFF -DBRIMVALE_TESTS=OFF -DBRIMVALE_FUZZ=ON
@@ -50,10 +51,12 @@ build-fuzz: deps
 test-fuzz: build-fuzz
 	cd build/fuzz && ctest --output-on-failure
 
-FUZZ_SECONDS ?= 60
+# Each target runs FUZZ_SECONDS; the last line of each run ("DONE cov: ... ft: ...")
+# gives its coverage.
+FUZZ_SECONDS ?= 180
 fuzz: build-fuzz
 	for t in profile text args; do mkdir -p build/fuzz/corpus/$$t && \
-	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 
 # The Windows tests under wine64 with Xvfb, in a fresh Wine prefix.

@@ -10,6 +10,7 @@
 
 #include "app/main_form.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
 #include "ui/headless/headless.h"

@@ -27,6 +27,7 @@ rows = [
     ("settings save + load, 10,000 entries", "SaveAndLoad/10000", None, 1),
     ("settings save + load, 100,000 entries", "SaveAndLoad/100000", None, 1),
     ("settings load, 100,000 entries", "Load/100000", None, 1),
+    ("settings file read into a Profile, 100,000 entries", "ProfileLoad/100000", None, 1),
     ("100,000 dropped names appended", "DropAppend/100000", None, 1),
     ("Stop until the encoder has ended (process layer)", "StopLatency", None, 1),
     ("Stop until the next event, SIGTERM-ignoring encoder", "StopToNextEvent", None, 1),
@@ -56,6 +57,16 @@ for path in sys.argv[1:]:
                 n, ours, ref = int(f[0]), float(f[1]) + float(f[2]), float(f[3]) + float(f[4])
                 label = f"Wine: save + load, {n:,} entries (ref: per key)"
                 print(f"{label:52} {ours:10.3f} {ref:13.3f} {ours / ref:7.5f}")
+
+# Heap of reading a 50 MB settings file and building its Profile, per byte of file.
+if any(k.startswith("ProfileMemory/") for k in runs):
+    print(f"{'settings heap per byte of a 50 MB file':52} {'peak':>10} {'kept':>13}")
+for kind, label in [("BlankLines", "blank lines"), ("CommentLines", "comment lines"),
+                    ("TinyKeys", "tiny keys"), ("SectionHeaders", "section headers")]:
+    b = runs.get("ProfileMemory/" + kind)
+    if b and "peak_x" in b:
+        row = f"  {label}"
+        print(f"{row:52} {b['peak_x']:10.2f} {b['kept_x']:13.2f}")
 
 start = runs.get("StartUpToFirstShow")
 if start and "peak_rss_MiB" in start:

@@ -6,10 +6,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <sstream>
+#include <vector>
 
 #include "app/main_form.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 #include "support/doubles.h"
 #include "ui/headless/headless.h"
 
@@ -37,6 +41,11 @@ class Faults : public ::testing::Test {
   }
   ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
   void WriteIni(const std::string& content) { std::ofstream(ini, std::ios::binary) << content; }
+  std::vector<std::string> Items() {
+    std::vector<std::string> v;
+    for (int i = 0; i < list().Count(); ++i) v.push_back(list().Item(i));
+    return v;
+  }
 
   std::string dir = MakeDir();
   std::string ini = dir + "/cfg/brimvale.ini";
@@ -131,6 +140,125 @@ TEST_F(Faults, EncodersThatCrashOrFloodTheirOutput) {
   EXPECT_NE(app.messages[0].find("crash.wav"), std::string::npos);
   struct stat st;
   EXPECT_EQ(stat((dir + "/flood.ogg").c_str(), &st), 0);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Settings files as users and other programs leave them: each loads, takes one
+// more entry, saves and loads again with nothing lost and its details kept.
+TEST_F(Faults, SettingsFilesOfEveryShapeRoundTrip) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string real = dir + "/real.ini";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::function<void()> arrange;  // after the content is written at the settings path
+    std::function<void()> check;     // after the save
+  };
+  const auto plain = [](const char* nl) {
+    return std::string("[Setting]") + nl + "OggPath=/enc" + nl + "[List]" + nl + "Count=2" + nl + "0=/m/a.wav" + nl +
+           "1=/m/b.wav" + nl;
+  };
+  const Case cases[] = {
+      {"LF", plain("\n"), nullptr, nullptr},
+      {"CR", plain("\r"), nullptr, nullptr},
+      {"CRLF", plain("\r\n"), nullptr, nullptr},
+      {"mixed", "[Setting]\r\nOggPath=/enc\r[List]\nCount=2\n\r0=/m/a.wav\r1=/m/b.wav", nullptr, nullptr},
+      {"byte-order mark", bom + plain("\r\n"), nullptr,
+       [&] {
+         const std::string saved = Slurp(ini);
+         EXPECT_EQ(saved.substr(0, 3), bom);
+         EXPECT_EQ(saved.substr(3, 9), "[Setting]") << "one mark, not two";
+       }},
+      {"symbolic link", plain("\n"),
+       [&] {
+         ASSERT_EQ(rename(ini.c_str(), real.c_str()), 0);
+         ASSERT_EQ(symlink(real.c_str(), ini.c_str()), 0);
+       },
+       [&] {
+         struct stat st;
+         ASSERT_EQ(lstat(ini.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISLNK(st.st_mode));
+         EXPECT_NE(Slurp(real).find("2=/m/c.wav\n"), std::string::npos);
+       }},
+      {"mode 600", plain("\n"), [&] { ASSERT_EQ(chmod(ini.c_str(), 0600), 0); },
+       [&] {
+         struct stat st;
+         ASSERT_EQ(stat(ini.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0600u);
+       }},
+  };
+  const std::vector<std::string> three = {"/m/a.wav", "/m/b.wav", "/m/c.wav"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(ini.c_str());
+    unlink(real.c_str());
+    WriteIni(c.content);
+    if (c.arrange) c.arrange();
+    main.form().Get<ui::Control>("edtOggPath").SetText("oggenc");
+    main.LoadSettings();
+    EXPECT_EQ(main.form().Get<ui::Control>("edtOggPath").Text(), "/enc");
+    EXPECT_EQ(Items(), std::vector<std::string>(three.begin(), three.begin() + 2));
+    list().Append("/m/c.wav");
+    main.SaveSettings();
+    EXPECT_EQ(Slurp(ini).find('\r'), std::string::npos) << "the platform's line end throughout";
+    if (c.check) c.check();
+    main.LoadSettings();
+    EXPECT_EQ(Items(), three);
+  }
+  EXPECT_TRUE(app.messageBoxes.empty());
+  EXPECT_TRUE(app.messages.empty());
+}
+
+// A settings file that cannot be read is said so once and never replaced:
+// every save is refused, and a close is refused once and then allowed.
+TEST_F(Faults, AnUnreadableSettingsFileIsNeverReplaced) {
+  ASSERT_EQ(mkdir(ini.c_str(), 0755), 0);  // a folder in its place
+  list().Append("/m/kept.wav");
+  main.LoadSettings();
+  ASSERT_EQ(app.messageBoxes.size(), 1u);
+  EXPECT_NE(app.messageBoxes[0].text.find(ini), std::string::npos) << app.messageBoxes[0].text;
+  EXPECT_TRUE(Items().empty()) << "the defaults";
+  list().Append("/m/new.wav");
+  for (int i = 0; i < 2; ++i) {
+    try {
+      main.SaveSettings();
+      ADD_FAILURE() << "save " << i << " reported success";
+    } catch (const ui::Error& e) {
+      EXPECT_EQ(std::string(e.what()), ini + " に書き込めません");
+    }
+  }
+  EXPECT_FALSE(main.FormCloseQuery());
+  EXPECT_TRUE(main.FormCloseQuery());
+  ASSERT_EQ(app.errors.size(), 2u);
+  EXPECT_EQ(app.errors[0], ini + " に書き込めません.");
+  EXPECT_EQ(app.messageBoxes.size(), 1u) << "said once";
+  struct stat st;
+  ASSERT_EQ(lstat(ini.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(Items(), std::vector<std::string>{"/m/new.wav"});
+}
+
+// Linux paths reach 4,096 bytes; a value is read whole up to 65,535 bytes.
+TEST_F(Faults, LongLinuxValuesSurviveASaveAndALoad) {
+  std::string deep = "/m";
+  while (deep.size() < 5000) deep += "/" + std::string(60, 'd');
+  deep += "/track.wav";
+  list().Append(deep);
+  main.SaveSettings();
+  list().Clear();
+  main.LoadSettings();
+  EXPECT_EQ(Items(), std::vector<std::string>{deep});
+
+  const std::string huge(70000, 'e');
+  WriteIni("[Setting]\nOggPath=/" + huge + "\n");
+  main.LoadSettings();
+  EXPECT_EQ(main.form().Get<ui::Control>("edtOggPath").Text(), "/" + huge.substr(0, 65534));
 }
 
 }  // namespace

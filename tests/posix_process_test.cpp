@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 
 namespace {
 

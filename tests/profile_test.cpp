@@ -67,3 +67,95 @@ TEST(Profile, NewFileGetsSectionsInWriteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using settings::Profile;
+
+// CR, LF and CRLF each end a line, also mixed in one file.
+TEST(Profile, ReadsEveryKindOfLineEnd) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"LF", "[Setting]\nOggPath=/enc\n[List]\nCount=2\n0=/m/a.wav\n1=/m/b.wav\n"},
+      {"CR", "[Setting]\rOggPath=/enc\r[List]\rCount=2\r0=/m/a.wav\r1=/m/b.wav\r"},
+      {"CRLF", "[Setting]\r\nOggPath=/enc\r\n[List]\r\nCount=2\r\n0=/m/a.wav\r\n1=/m/b.wav\r\n"},
+      {"mixed", "[Setting]\r\nOggPath=/enc\r[List]\nCount=2\n\r0=/m/a.wav\r1=/m/b.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Profile p(c.file);
+    EXPECT_EQ(p.ReadString("Setting", "OggPath", "-"), "/enc");
+    EXPECT_EQ(p.ReadInteger("List", "Count", -1), 2);
+    EXPECT_EQ(p.ReadString("List", "0", "-"), "/m/a.wav");
+    EXPECT_EQ(p.ReadString("List", "1", "-"), "/m/b.wav");
+  }
+}
+
+TEST(Profile, WritesTheLineEndItIsGiven) {
+  // "\n\r" is two line ends: the LF ends "Count=2", the CR an empty line.
+  Profile p("; head\r[List]\r\nCount=2\n\r0=a\r\r\n;tail");
+  ASSERT_TRUE(p.WriteString("List", "1", "b"));
+  EXPECT_EQ(p.Serialize("\n"), "; head\n[List]\nCount=2\n\n0=a\n1=b\n\n;tail\n");
+  EXPECT_EQ(p.Serialize("\r\n"), "; head\r\n[List]\r\nCount=2\r\n\r\n0=a\r\n1=b\r\n\r\n;tail\r\n");
+}
+
+TEST(Profile, KeepsOneByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Profile p(bom + "[Setting]\r\nOggPath=x\r\n");
+  EXPECT_EQ(p.ReadString("Setting", "OggPath", "-"), "x");
+  ASSERT_TRUE(p.WriteString("Setting", "OggPath", "y"));
+  ASSERT_TRUE(p.WriteString("List", "Count", "0"));
+  const std::string once = p.Serialize("\n");
+  EXPECT_EQ(once, bom + "[Setting]\nOggPath=y\n[List]\nCount=0\n");
+  EXPECT_EQ(Profile(once).Serialize("\n"), once) << "a second round adds no second mark";
+  // A file without one gets none; a mark elsewhere is plain text.
+  EXPECT_EQ(Profile("[A]\nk=v\n").Serialize("\n").substr(0, 3), "[A]");
+  EXPECT_EQ(Profile("[A]\nk=" + bom + "\n").ReadString("A", "k", ""), bom);
+}
+
+// Nothing written can split its line: a name or value that would is refused
+// and the file stays as it was.
+TEST(Profile, RefusesWhatWouldSplitOrRenameALine) {
+  struct Case {
+    const char* what;
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      {"LF in a value", "List", "0", "/m/a.wav\n[x]"},
+      {"CR in a value", "List", "0", "/m/a.wav\r5=/evil"},
+      {"CRLF in a value", "List", "0", "a\r\n[Setting]\r\nOggPath=/evil"},
+      {"a value of a line end alone", "List", "0", "\n"},
+      {"LF in a new key's value", "List", "9", "x\ny=z"},
+      {"line end in a key", "List", "1\n2", "v"},
+      {"line end in a section", "Li\nst", "0", "v"},
+      {"line end in a new section", "New\r", "k", "v"},
+      {"equals sign in a key", "List", "a=b", "v"},
+      {"a key that reads as a header", "List", " [x]", "v"},
+      {"closing bracket in a section", "A]B", "k", "v"},
+  };
+  const std::string file = "[Setting]\nOggPath=/enc\n[List]\nCount=2\n0=/m/a.wav\n1=/m/b.wav\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Profile p(file);
+    EXPECT_FALSE(p.WriteString(c.section, c.key, c.value));
+    EXPECT_EQ(p.Serialize("\n"), file);
+    EXPECT_EQ(p.ReadString("List", "0", "-"), "/m/a.wav");
+  }
+  Profile p(file);
+  EXPECT_TRUE(p.WriteString("List", "1", "\t \"odd = value\" [x] ; \x01\xff"));
+  EXPECT_EQ(Profile(p.Serialize("\r")).ReadString("List", "1", "-"), "\"odd = value\" [x] ; \x01\xff");
+}
+
+TEST(Profile, LongValuesAreCutAtTheGivenLength) {
+  const std::string v(70000, 'p');
+  const std::string file = "[Setting]\nOggPath=" + v + "\n[List]\n0=\"" + v.substr(0, 4100) + "\"\n";
+  const Profile onLinux(file, 65535), onWindows(file);
+  EXPECT_EQ(onLinux.ReadString("Setting", "OggPath", ""), v.substr(0, 65535));
+  EXPECT_EQ(onLinux.ReadString("List", "0", ""), v.substr(0, 4100));
+  EXPECT_EQ(onWindows.ReadString("Setting", "OggPath", ""), v.substr(0, 1023));
+}
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "support/temp_dir.h"
 #include "app/main_form.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/qt_app.h"
 #include "platform/qt/qt_form.h"

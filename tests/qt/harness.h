@@ -20,6 +20,7 @@
 #include "about/about_form.h"
 #include "app/option_form.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/qt_app.h"
 #include "platform/qt/qt_form.h"

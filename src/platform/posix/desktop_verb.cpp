@@ -14,6 +14,7 @@
 
 #include "platform/posix/mime_apps.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 
 extern char** environ;
 

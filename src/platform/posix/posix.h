@@ -78,20 +78,4 @@ class PosixFileSystem : public app::FileSystem {
   bool Exists(const std::string& path) override;
 };
 
-// The settings file, replaced atomically through a temporary file beside it.
-class FileSettingsStore : public app::SettingsStore {
- public:
-  explicit FileSettingsStore(std::string path) : path_(std::move(path)) {}
-  std::string Path() const override { return path_; }
-  ReadResult ReadContent(std::string& content) override;
-  bool Write(const std::string& content) override;
-
- private:
-  std::string path_;
-};
-
-// brimvale.ini beside the executable when one exists there (portable use),
-// otherwise $XDG_CONFIG_HOME/brimvale/brimvale.ini (~/.config by default).
-std::string SettingsPath(const std::string& executablePath);
-
 }  // namespace posix

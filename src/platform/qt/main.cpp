@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/qt_app.h"
 

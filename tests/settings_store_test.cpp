@@ -1,0 +1,195 @@
+// The settings file on Linux: what a read tells apart, and what a save keeps
+// of the file it replaces and of the folder around it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/posix/settings_store.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using posix::FileSettingsStore;
+using Read = app::SettingsStore::ReadResult;
+using testsupport::TempDir;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Put(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr)
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+  if (d) closedir(d);
+  return names;
+}
+
+struct stat Lstat(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+// A pid that named a process a moment ago and names none now.
+pid_t DeadPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(FileSettingsStore, ReadTellsMissingFromUnreadable) {
+  const TempDir dir;
+  Put(dir.path + "/file", "x");
+  mkdir((dir.path + "/folder").c_str(), 0755);
+  mkfifo((dir.path + "/fifo").c_str(), 0644);
+  struct Case {
+    std::string path;
+    Read expected;
+  };
+  const Case cases[] = {
+      {dir.path + "/none.ini", Read::Missing},
+      {dir.path + "/file", Read::Ok},
+      {dir.path + "/folder", Read::Unreadable},
+      {dir.path + "/file/below.ini", Read::Unreadable},  // a path through a regular file
+      {dir.path + "/fifo", Read::Unreadable},            // and no wait for a writer
+      {"/proc/self/mem", Read::Unreadable},              // an I/O error at the first read
+  };
+  for (const Case& c : cases) {
+    std::string content = "left over";
+    EXPECT_EQ(FileSettingsStore(c.path).ReadContent(content), c.expected) << c.path;
+    EXPECT_EQ(content, c.expected == Read::Ok ? "x" : "") << c.path;
+  }
+}
+
+// A link planted where an earlier version put its temporary file.
+TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
+  const TempDir dir;
+  const std::string ini = dir.path + "/brimvale.ini";
+  Put(dir.path + "/victim", "precious");
+  ASSERT_EQ(symlink((dir.path + "/victim").c_str(), (ini + ".tmp" + std::to_string(getpid())).c_str()), 0);
+  ASSERT_TRUE(FileSettingsStore(ini).Write("[List]\nCount=0\n"));
+  EXPECT_EQ(Slurp(dir.path + "/victim"), "precious");
+  EXPECT_EQ(Slurp(ini), "[List]\nCount=0\n");
+}
+
+// The link stays a link, and the new content reaches its final target, which
+// here lies on another file system than the link: a temporary file beside the
+// link could not be renamed over it.
+TEST(FileSettingsStore, ASymbolicLinkIsWrittenThrough) {
+  const TempDir dir;
+  const TempDir elsewhere("/dev/shm/brimvale-XXXXXX");
+  const std::string target = elsewhere.path + "/real.ini";
+  Put(target, "old");
+  chmod(target.c_str(), 0640);
+  ASSERT_EQ(symlink(target.c_str(), (dir.path + "/middle").c_str()), 0);
+  ASSERT_EQ(symlink("middle", (dir.path + "/brimvale.ini").c_str()), 0);  // relative, and a chain of two
+  FileSettingsStore store(dir.path + "/brimvale.ini");
+  ASSERT_TRUE(store.Write("new"));
+  EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/brimvale.ini").st_mode));
+  EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/middle").st_mode));
+  EXPECT_EQ(Slurp(target), "new");
+  EXPECT_EQ(Lstat(target).st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(dir.path), (std::set<std::string>{"brimvale.ini", "middle"}));
+  EXPECT_EQ(Names(elsewhere.path), (std::set<std::string>{"real.ini"}));
+  // A link whose target does not exist yet gets it made.
+  ASSERT_EQ(unlink(target.c_str()), 0);
+  ASSERT_TRUE(store.Write("again"));
+  EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/brimvale.ini").st_mode));
+  EXPECT_EQ(Slurp(target), "again");
+}
+
+TEST(FileSettingsStore, TheFileKeepsItsModeAndOwner) {
+  const TempDir dir;
+  const std::string ini = dir.path + "/brimvale.ini";
+  for (const mode_t mode : {0600, 0640, 0604, 0755}) {
+    Put(ini, "old");
+    ASSERT_EQ(chmod(ini.c_str(), mode), 0);
+    ASSERT_TRUE(FileSettingsStore(ini).Write("new"));
+    EXPECT_EQ(Lstat(ini).st_mode & 07777, mode) << std::oct << mode;
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(ini.c_str(), 1234, 5678), 0);
+    ASSERT_TRUE(FileSettingsStore(ini).Write("newer"));
+    EXPECT_EQ(Lstat(ini).st_uid, 1234u);
+    EXPECT_EQ(Lstat(ini).st_gid, 5678u);
+  }
+  // A new file gets what the umask leaves of rw for everyone.
+  for (const mode_t mask : {022, 077, 002}) {
+    unlink(ini.c_str());
+    const mode_t old = umask(mask);
+    const bool written = FileSettingsStore(ini).Write("fresh");
+    umask(old);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Lstat(ini).st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+  }
+}
+
+// Temporary files of saves that were killed go at the next save; one that
+// another running copy is writing stays, and so does everything else.
+TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  const TempDir dir;
+  const std::string ini = dir.path + "/brimvale.ini";
+  const std::string dead = std::to_string(DeadPid()), alive = std::to_string(getppid());
+  const std::set<std::string> stale = {
+      "brimvale.ini.tmp" + dead,                      // the old predictable name
+      "brimvale.ini.tmp" + dead + "-0123456789abcdef",
+  };
+  const std::set<std::string> kept = {
+      "brimvale.ini.tmp" + alive + "-0123456789abcdef",  // a copy that is saving now
+      "brimvale.ini.tmpx", "brimvale.ini.tmp", "other.ini.tmp" + dead, "brimvale.ini.bak",
+  };
+  for (const std::string& n : stale) Put(dir.path + "/" + n, std::string(1000, 'x'));
+  for (const std::string& n : kept) Put(dir.path + "/" + n, "keep");
+  // A stale name that is a link to a folder: the link goes, not what it points at.
+  mkdir((dir.path + "/folder").c_str(), 0755);
+  const std::string linkName = "brimvale.ini.tmp" + dead + "-fedcba9876543210";
+  ASSERT_EQ(symlink((dir.path + "/folder").c_str(), (dir.path + "/" + linkName).c_str()), 0);
+
+  ASSERT_TRUE(FileSettingsStore(ini).Write("[List]\nCount=0\n"));
+  std::set<std::string> expected = kept;
+  expected.insert({"brimvale.ini", "folder"});
+  EXPECT_EQ(Names(dir.path), expected);
+  for (const std::string& n : kept) EXPECT_EQ(Slurp(dir.path + "/" + n), "keep") << n;
+}
+
+// A write refused midway (here the file-size limit stands in for a full
+// disk) leaves the old file whole and no temporary file.
+TEST(FileSettingsStore, ARefusedWriteLeavesTheOldFile) {
+  const TempDir dir;
+  const std::string ini = dir.path + "/brimvale.ini";
+  Put(ini, "old");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(FileSettingsStore(ini).Write(std::string(100000, 'n')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
+  EXPECT_EQ(Slurp(ini), "old");
+  EXPECT_EQ(Names(dir.path), (std::set<std::string>{"brimvale.ini"}));
+  // A folder that runs through a regular file refuses at once.
+  EXPECT_FALSE(FileSettingsStore(ini + "/below.ini").Write("new"));
+  EXPECT_EQ(Slurp(ini), "old");
+}
+
+}  // namespace
