@@ -84,7 +84,6 @@ void TOggEncodeF::Invoke(const std::string& h) {
 
 void TOggEncodeF::FormShow() {
   // Drop acceptance is switched on by the front end for a form that accepts drops.
-  shown_ = true;
   LoadSettings();
   // A relative argument names a file of the folder the program was started in;
   // made absolute, it names the same file after a restart from elsewhere.
@@ -115,8 +114,8 @@ void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) {
 }
 
 bool TOggEncodeF::FormCloseQuery() {
-  // Before the first showing nothing was loaded; a save would lose the file's list.
-  if (!shown_) return true;
+  // Before the settings were loaded a save would lose the file's list.
+  if (!settingsLoaded_) return true;
   bool canClose = true;
   if (pnlProgress.Visible()) {
     btnStopEncodeClick();
@@ -436,6 +435,7 @@ const OptionKey kOptionKeys[] = {
 }  // namespace
 
 void TOggEncodeF::LoadSettings() {
+  settingsLoaded_ = true;
   std::string content;
   if (s_.settings.ReadContent(content) == SettingsStore::ReadResult::Unreadable) {
     // A file that is there but cannot be read keeps its list: the program

@@ -94,7 +94,7 @@ class TOggEncodeF : public ui::FormEvents {
   bool stopAsked_ = false;      // Stop asked the encoder of the current file to end
   bool closeRefused_ = false;   // a close was refused once because the save failed
   bool settingsUnreadable_ = false;  // the settings file exists but could not be read: never save over it
-  bool shown_ = false;          // FormShow has run, so the settings were loaded
+  bool settingsLoaded_ = false; // LoadSettings has run: before it a save would lose the file's list
   bool endingSession_ = false;  // the session ends: close once the run is over, whatever the save says
 
   // Keyboard state around the Progress view: the control that had the focus,
