@@ -446,7 +446,7 @@ void TOggEncodeF::LoadSettings() {
                           " を読み込めません。\n既定の設定で起動します。このファイルには保存しません。",
                       s_.app.Title(), ui::MB_ICONHAND);
   }
-  const settings::Profile ini(content, s_.traits.maxProfileValue);
+  const settings::Profile ini(std::move(content), s_.traits.maxProfileValue);
   edtOggPath.SetText(ini.ReadString("Setting", "OggPath", edtOggPath.Text()));
   if (options_)
     for (const OptionKey& k : kOptionKeys) k.set(*options_, ini.ReadInteger("Option", k.key, k.def(*options_)));
@@ -466,7 +466,7 @@ void TOggEncodeF::SaveSettings() {
   std::string content;
   if (settingsUnreadable_ || s_.settings.ReadContent(content) == SettingsStore::ReadResult::Unreadable)
     throw refused();
-  settings::Profile ini(content, s_.traits.maxProfileValue);
+  settings::Profile ini(std::move(content), s_.traits.maxProfileValue);
   auto commit = [&] {
     if (!s_.settings.Write(ini.Serialize(s_.traits.newline))) throw refused();
   };
