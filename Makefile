@@ -20,7 +20,7 @@ TEST_PKGS := $(DIST_PKGS) clang libclang-rt-14-dev libgtest-dev libgmock-dev lib
   lame libmpg123-dev qt6-translations-l10n
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
-  dist-win test test-linux test-fuzz test-win test-dist bench fuzz clean
+  dist-win dist-screenshots test test-linux test-fuzz test-win test-dist bench fuzz clean
 
 # Installs those of the given packages that are missing.
 install_missing = @missing=$$(for p in $(1); do \
@@ -109,6 +109,12 @@ test-dist: deps dist
 	tests/dist/run.sh
 
 test: test-linux test-fuzz test-win test-dist
+
+# Screenshots of the installer's pages under wine64 (build/dist/screenshots).
+dist-screenshots: deps
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS) --target dist
+	tests/dist/installer_screenshots.sh
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BENCH=ON -DBRIMVALE_QT=ON -DBRIMVALE_TESTS=OFF
