@@ -1,29 +1,53 @@
-# make run   install what is missing, build, and start the Linux program
-# make test  install what is missing, build everything, and run every test
-# make build build without running
+# make run      install what building and running the Linux program needs, build it, and start it
+# make test     install everything, build everything, and run every test
+# make build    build without running
+# make install  install the Linux program under PREFIX (default /usr/local; DESTDIR honoured)
+# make dist     the Debian package, the Windows zip and the Windows installer, in build/dist
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-LINUX_PKGS := cmake make g++ clang libclang-rt-14-dev pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev python3 fonts-ipafont vorbis-tools xvfb xauth xdotool imagemagick desktop-file-utils \
-  libglib2.0-bin shared-mime-info
-WIN_PKGS := g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 locales
-PKGS := $(LINUX_PKGS) $(WIN_PKGS)
+# Debian packages by purpose. RUN: build and run the Linux program. DIST: make
+# the packages (with RUN). TEST: everything make test and make bench need
+# (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
+# Xvfb and its tools, the validators.
+RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
+  vorbis-tools shared-mime-info desktop-file-utils
+DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
+TEST_PKGS := $(DIST_PKGS) clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
+  xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
+  lame libmpg123-dev qt6-translations-l10n
 
-.PHONY: deps build build-linux build-fuzz build-win run test test-linux test-fuzz test-win bench fuzz clean
+.PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
+  dist-win dist-screenshots test test-linux test-fuzz test-win test-dist bench fuzz clean
 
-deps:
-	@missing=$$(for p in $(PKGS); do \
+# Installs those of the given packages that are missing.
+install_missing = @missing=$$(for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing: $$missing"; \
+	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
 
+deps-run:
+	$(call install_missing,$(RUN_PKGS))
+
+deps-dist:
+	$(call install_missing,$(DIST_PKGS))
+
+deps:
+	$(call install_missing,$(TEST_PKGS))
+
+# The Linux program alone. A new build tree leaves the tests out (their
+# libraries are not in RUN_PKGS); a tree that has them keeps them.
+build-app: deps-run
+	cmake --preset linux $(if $(wildcard build/linux/CMakeCache.txt),,-DBRIMVALE_TESTS=OFF)
+	cmake --build --preset linux -j $(JOBS) --target brimvale
+
 build-linux: deps
-	cmake --preset linux
+	cmake --preset linux -DBRIMVALE_TESTS=ON
 	cmake --build --preset linux -j $(JOBS)
 
 # The Windows program: the shipped 32-bit exe and the 64-bit one the tests run.
@@ -35,8 +59,25 @@ build-win: deps
 
 build: build-linux build-win
 
-run: build-linux
+run: build-app
 	./build/linux/brimvale
+
+install: build-app
+	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)"
+
+# The Debian package from the Linux build; the zip and the installer from the
+# 32-bit Windows build.
+dist: dist-deb dist-win
+
+dist-deb: deps-dist build-app
+	rm -rf build/linux/cpack && mkdir -p build/dist
+	cd build/linux && cpack -G DEB -B cpack
+	cp build/linux/cpack/*.deb build/dist/
+
+dist-win: deps-dist
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS) --target dist
+	mkdir -p build/dist && cp build/win32/dist/*.zip build/win32/dist/*-setup.exe build/dist/
 
 test-linux: build-linux
 	ctest --preset linux -j $(JOBS)
@@ -63,7 +104,20 @@ fuzz: build-fuzz
 test-win: build-win
 	tests/win32/run-wine.sh build/win64
 
-test: test-linux test-fuzz test-win
+# The packages: make install into a folder, the .deb installed and removed
+# again on this machine, and the installer's 64-bit twin under wine64.
+test-dist: deps dist
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS) --target dist
+	tests/dist/run.sh
+
+test: test-linux test-fuzz test-win test-dist
+
+# Screenshots of the installer's pages under wine64 (build/dist/screenshots).
+dist-screenshots: deps
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS) --target dist
+	tests/dist/installer_screenshots.sh
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BENCH=ON -DBRIMVALE_QT=ON -DBRIMVALE_TESTS=OFF
