@@ -1,6 +1,7 @@
 // The batch run on the real window with real processes of the stand-in encoder.
 #include "harness.h"
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -28,8 +29,9 @@ class BatchRun : public harness::MainWindow {
     for (const std::string& s : sources) List().Append(s);
   }
   void TearDown() override {
-    SetEnvironmentVariableA("BRIMVALE_TEST_LOG", nullptr);
-    SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", nullptr);
+    for (const char* name : {"BRIMVALE_TEST_LOG", "BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_FAIL_IF", "BRIMVALE_TEST_EXIT",
+                             "BRIMVALE_TEST_SPAWN", "BRIMVALE_TEST_PIDS"})
+      SetEnvironmentVariableA(name, nullptr);
     MainWindow::TearDown();
   }
   // Start pressed as a click does; returns when the run's handler has returned.
@@ -178,6 +180,114 @@ TEST_F(BatchRun, CloseRequestDuringARunStopsItAndKeepsTheWindowOpen) {
   DeleteFileA(iniPath.c_str());
   EXPECT_NE(SendMessageA(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
   EXPECT_TRUE(Exists(iniPath));
+}
+
+TEST_F(BatchRun, AThousandEncodersThatEndAtOnceFinishWithoutAHangAndKeepTheFailures) {
+  // Every entry whose name ends in 7 fails; each encoder ends as soon as it has started.
+  List().Clear();
+  std::vector<std::string> entries, failing;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\f%04d.wav", i);
+    entries.push_back(dir + name);
+    if (i % 10 == 7) failing.push_back(dir + name);
+    List().Append(entries.back());
+  }
+  SetEnvironmentVariableA("BRIMVALE_TEST_FAIL_IF", "7.wav");
+  // A run that makes no progress for long is stopped, so a hang ends the test instead of the suite.
+  std::string lastCount;
+  DWORD lastChange = GetTickCount();
+  bool hung = false;
+  std::string report;
+  harness::Ticker ticker([&] {
+    if (HWND box = harness::FindMessageBox()) {
+      report = harness::MessageBoxTexts(box);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return true;
+    }
+    const std::string count = Text(H("lblNowCount"));
+    if (count != lastCount) {
+      lastCount = count;
+      lastChange = GetTickCount();
+    } else if (IsWindowVisible(H("pnlProgress")) && GetTickCount() - lastChange > 20000) {
+      hung = true;
+      SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0);
+    }
+    return false;
+  });
+  ClickStart();
+  SetEnvironmentVariableA("BRIMVALE_TEST_FAIL_IF", nullptr);
+  EXPECT_FALSE(hung) << "no progress after entry " << lastCount;
+  EXPECT_EQ(ReadLog(logPath).size(), 1000u);
+  EXPECT_EQ(Items(), failing);
+  EXPECT_NE(report.find(Ansi("エンコードできなかったファイルが 100 個あります。")), std::string::npos) << report;
+  ExpectFullSizeAndIdle();
+}
+
+TEST_F(BatchRun, AnEncoderThatEndsAtOnceGivesItsOwnExitCode) {
+  // The code is read only once the process has ended, however close the two come.
+  SetEnvironmentVariableA("BRIMVALE_TEST_EXIT", "3");
+  const ui::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
+  int wrong = 0, last = 0;
+  for (int i = 0; i < 200; ++i) {
+    win32::Win32Process p;
+    ASSERT_TRUE(p.Start(cmd, true));
+    const DWORD deadline = GetTickCount() + 3000;
+    int code;
+    while ((code = p.ExitCode()) == ui::kStillActive && GetTickCount() < deadline) {
+    }
+    if (code != 3) {
+      ++wrong;
+      last = code;
+    }
+  }
+  SetEnvironmentVariableA("BRIMVALE_TEST_EXIT", nullptr);
+  EXPECT_EQ(wrong, 0) << "last wrong code " << last;
+}
+
+TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
+  // The encoder starts a helper, which starts one of its own outside its process group.
+  const std::string pidsPath = dir + "\\pids.txt";
+  SetEnvironmentVariableA("BRIMVALE_TEST_PIDS", pidsPath.c_str());
+  SetEnvironmentVariableA("BRIMVALE_TEST_SPAWN", "2");
+  SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
+  auto pids = [&] {
+    std::vector<DWORD> v;
+    const std::string all = harness::ReadAll(pidsPath);
+    for (size_t i = 0; i < all.size();) {
+      const size_t eol = all.find('\n', i);
+      if (eol == std::string::npos) break;
+      v.push_back(static_cast<DWORD>(std::stoul(all.substr(i, eol - i))));
+      i = eol + 1;
+    }
+    return v;
+  };
+  harness::Ticker ticker([&] {
+    if (pids().size() < 3) return false;
+    SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0);
+    return true;
+  });
+  ClickStart();
+  SetEnvironmentVariableA("BRIMVALE_TEST_SPAWN", nullptr);
+  SetEnvironmentVariableA("BRIMVALE_TEST_PIDS", nullptr);
+  const std::vector<DWORD> started = pids();
+  ASSERT_EQ(started.size(), 3u);
+  // A second for the last of them to go.
+  Sleep(1000);
+  for (DWORD pid : started) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    const bool running = h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    if (h) CloseHandle(h);
+    EXPECT_FALSE(running) << "process " << pid << " still runs";
+    if (running) {
+      if (HANDLE k = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+        TerminateProcess(k, 1);
+        CloseHandle(k);
+      }
+    }
+  }
+  EXPECT_EQ(Items(), sources);
+  ExpectFullSizeAndIdle();
 }
 
 TEST_F(BatchRun, NoToTheOgglameWarningChangesNothing) {

@@ -18,7 +18,8 @@ namespace win32 {
 
 class Win32App;
 
-// The encoder process record: CreateProcessA with the command line as given.
+// The encoder process record: CreateProcessA with the command line as given,
+// the encoder in a job object of its own that a stop ends as a whole.
 class Win32Process : public ui::Process {
  public:
   Win32Process() = default;
@@ -39,7 +40,12 @@ class Win32Process : public ui::Process {
 
  private:
   void CloseHandles();
+  // Ends the job (or the process where there is none); false when refused.
+  bool EndJob();
   PROCESS_INFORMATION info_{};
+  HANDLE job_ = nullptr;
+  bool endJobOnClose_ = true;  // closing the job's handle ends what is left in it
+  bool stopped_ = false;       // a stop has ended the job; waiting for the process to go
   DWORD exitCode_ = 0;
 };
 
