@@ -290,6 +290,65 @@ TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
   ExpectFullSizeAndIdle();
 }
 
+TEST_F(BatchRun, DuringARunTheKeyboardReachesStopOnlyAndAfterItTheFocusIsBack) {
+  // Keys are posted to the focused window, as the keyboard delivers them.
+  HWND optionsDialog = static_cast<win32::Win32Form&>(options->form()).hwnd();
+  for (const WPARAM press : {VK_RETURN, VK_SPACE}) {
+    SCOPED_TRACE(press == VK_RETURN ? "Enter" : "Space");
+    DeleteFileA(logPath.c_str());
+    SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
+    SetFocus(H("btnClearList"));
+    int step = 0;
+    std::vector<std::string> focusDuringRun;
+    bool stopIsDefault = false, dialogSeen = false;
+    harness::Ticker ticker([&] {
+      if (HWND box = harness::FindMessageBox()) {
+        dialogSeen = true;
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        return false;
+      }
+      if (IsWindowVisible(optionsDialog)) {
+        dialogSeen = true;
+        PostMessageA(optionsDialog, WM_CLOSE, 0, 0);
+        return false;
+      }
+      if (!ProgressViewShown() || ReadLog(logPath).empty()) return false;
+      HWND focus = GetFocus();
+      HWND to = focus ? focus : Main();
+      focusDuringRun.push_back(focus == H("btnStopEncode") ? "stop" : Text(focus));
+      // Tab, then the accelerators of Add, of the encoder box's label and of Start.
+      const std::pair<UINT, WPARAM> keys[] = {{WM_KEYDOWN, VK_TAB}, {WM_SYSCHAR, 'a'}, {WM_SYSCHAR, 'o'},
+                                              {WM_SYSCHAR, 'g'}};
+      if (step < static_cast<int>(std::size(keys))) {
+        PostMessageA(to, keys[step].first, keys[step].second, 0);
+        ++step;
+        return false;
+      }
+      stopIsDefault = (GetWindowLongA(H("btnStopEncode"), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      PostMessageA(to, WM_KEYDOWN, press, 0);
+      if (press == VK_SPACE) PostMessageA(to, WM_KEYUP, press, 0xC0000001);
+      return true;
+    });
+    // Alt+G starts the run without taking the focus from the Clear button.
+    Key(WM_SYSCHAR, 'g');
+    const std::vector<EncoderRun> runs = ReadLog(logPath);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].end, -1);  // stopped
+    EXPECT_FALSE(dialogSeen);
+    ASSERT_FALSE(focusDuringRun.empty());
+    for (const std::string& f : focusDuringRun) EXPECT_EQ(f, "stop");
+    EXPECT_TRUE(stopIsDefault);
+    EXPECT_EQ(Items(), sources);
+    ExpectFullSizeAndIdle();
+    // Afterwards the focus is where it was, and Enter presses that button again.
+    EXPECT_EQ(GetFocus(), H("btnClearList")) << harness::Utf8FromAnsi(Text(GetFocus()));
+    Key(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_EQ(ReadLog(logPath).size(), 1u);
+    for (const std::string& s : sources) List().Append(s);
+  }
+}
+
 TEST_F(BatchRun, NoToTheOgglameWarningChangesNothing) {
   main->form().Find("edtOggPath")->SetText("C:\\tools\\ogglame.exe");
   std::string title, texts;

@@ -747,6 +747,7 @@ ui::Control* Win32Form::Find(const std::string& name) {
 
 ui::Control* Win32Form::FocusedControl() {
   HWND focus = GetFocus();
+  if (!focus) return nullptr;  // windowless controls have no handle to match
   for (const auto& [name, h] : hwnds_)
     if (h == focus) return Find(name);
   return nullptr;
@@ -838,7 +839,12 @@ void Win32Form::SetClientSize(int width, int height) {
 void Win32Form::SetWindowState(ui::WindowState state) {
   if (!IsWindowVisible(hwnd_)) return;
   if (state == ui::WindowState::Minimized) {
-    if (!IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
+    // A minimised window loses its focus (Wine sends no deactivation for it):
+    // the control that had it gets it back on restoring.
+    if (!IsIconic(hwnd_)) {
+      RememberFocus();
+      ShowWindow(hwnd_, SW_MINIMIZE);
+    }
     return;
   }
   if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
@@ -977,8 +983,7 @@ bool Win32Form::Mnemonic(char c) {
     if (!IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
     switch (d.kind) {
       case ui::Kind::Button:
-        ::SetFocus(h);
-        UpdateDefaultButton();
+        // Pressed where it is: the focus stays on the control that had it.
         Click(d);
         return true;
       case ui::Kind::CheckBox:
@@ -1036,8 +1041,9 @@ bool Win32Form::PreTranslate(const MSG& msg) {
         case VK_RETURN: {
           if (comboOpen || comboFocus) return false;
           if (focus && IsChild(hwnd_, focus) && IsPushButton(focus)) {
+            // A button that is hidden or switched off is never pressed, focused or not.
             auto it = byId_.find(GetDlgCtrlID(focus));
-            if (it != byId_.end()) Click(*it->second);
+            if (it != byId_.end() && IsWindowVisible(focus) && IsWindowEnabled(focus)) Click(*it->second);
             return true;
           }
           if (!defaultName_.empty()) {
@@ -1106,6 +1112,11 @@ void Win32Form::ShowPopup(HWND from, LPARAM pos) {
   }
 }
 
+void Win32Form::RememberFocus() {
+  HWND f = GetFocus();
+  if (f && IsChild(hwnd_, f)) focus_ = f;
+}
+
 void Win32Form::RestoreFocus() {
   if (focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
     ::SetFocus(focus_);
@@ -1172,10 +1183,12 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       ShowPopup(reinterpret_cast<HWND>(wp), lp);
       return 0;
     }
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_MINIMIZE) RememberFocus();
+      break;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
-        HWND f = GetFocus();
-        if (f && IsChild(hwnd_, f)) focus_ = f;
+        RememberFocus();
       } else if (!HIWORD(wp)) {
         RestoreFocus();
         UpdateDefaultButton();
