@@ -349,6 +349,50 @@ TEST_F(BatchRun, DuringARunTheKeyboardReachesStopOnlyAndAfterItTheFocusIsBack) {
   }
 }
 
+TEST_F(BatchRun, AnEntryThatIsItsOwnOutputByAnyNameFailsAndKeepsItsBytes) {
+  // The output folder is the sources' own folder; each entry names x.ogg or
+  // "Long Source.ogg" there, so its output is the entry itself.
+  const std::string music = dir + "\\Music Folder";
+  CreateDirectoryA(music.c_str(), nullptr);
+  CreateDirectoryA((music + "\\sub").c_str(), nullptr);
+  const std::string bytes(16044, 'S');
+  for (const char* name : {"x.ogg", "Long Source.ogg"}) {
+    if (FILE* f = std::fopen((music + "\\" + name).c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  char shortName[MAX_PATH] = {};
+  GetShortPathNameA((music + "\\Long Source.ogg").c_str(), shortName, MAX_PATH);
+  // Wine makes short names of its own for long ones, as Windows does.
+  ASSERT_NE(std::string(shortName), "");
+  ASSERT_EQ(std::string(shortName).find("Long Source"), std::string::npos) << shortName;
+  const std::vector<std::string> own = {music + "\\.\\x.ogg", music + "\\sub\\..\\x.ogg", music + "\\\\x.ogg",
+                                        dir + "\\MUSIC FOLDER\\X.OGG", shortName};
+  List().Clear();
+  for (const std::string& e : own) List().Append(e);
+  const std::string control = music + "\\y.wav";
+  List().Append(control);
+  main->form().Find("edtOutputDir")->SetText(music);
+  std::string report;
+  harness::Ticker ticker([&] {
+    HWND box = harness::FindMessageBox();
+    if (!box) return false;
+    report = harness::MessageBoxTexts(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  ClickStart();
+  const std::vector<EncoderRun> runs = ReadLog(logPath);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NE(runs[0].commandLine.find(control), std::string::npos);
+  EXPECT_TRUE(Exists(music + "\\y.ogg"));
+  EXPECT_EQ(Items(), own);
+  EXPECT_NE(report.find(Ansi("エンコードできなかったファイルが 5 個あります。")), std::string::npos) << report;
+  EXPECT_EQ(harness::ReadAll(music + "\\x.ogg"), bytes);
+  EXPECT_EQ(harness::ReadAll(music + "\\Long Source.ogg"), bytes);
+}
+
 TEST_F(BatchRun, NoToTheOgglameWarningChangesNothing) {
   main->form().Find("edtOggPath")->SetText("C:\\tools\\ogglame.exe");
   std::string title, texts;

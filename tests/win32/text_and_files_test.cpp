@@ -127,3 +127,94 @@ TEST(Folders, ExistsAndRemoveFileSeeADoubleByteName) {
 }
 
 }  // namespace
+
+namespace {
+
+void Touch(const std::string& path, const std::string& bytes = "RIFF") {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+std::string ShortName(const std::string& path) {
+  char buf[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+}
+
+}  // namespace
+
+TEST(ComparablePath, NamesOfOneFileCompareEqualAndOthersDoNot) {
+  const std::string dir = harness::FreshDir();
+  const std::string music = dir + "\\Music Folder";
+  CreateDirectoryA(music.c_str(), nullptr);
+  CreateDirectoryA((music + "\\sub").c_str(), nullptr);
+  Touch(music + "\\x.ogg");
+  const std::string shortMusic = ShortName(music);
+  // Wine gives a long name a short one of its own making, which opens the same folder.
+  ASSERT_NE(shortMusic, "");
+  ASSERT_NE(shortMusic, music);
+  const std::string x = music + "\\x.ogg";
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  SetCurrentDirectoryA(music.c_str());
+  const struct {
+    std::string path;
+    bool same;
+  } cases[] = {
+      {music + "\\.\\x.ogg", true},
+      {music + "\\sub\\..\\x.ogg", true},
+      {music + "\\\\x.ogg", true},
+      {dir + "/Music Folder/x.ogg", true},
+      {dir + "\\MUSIC FOLDER\\X.OGG", true},
+      {shortMusic + "\\x.ogg", true},
+      {"x.ogg", true},  // against the current folder
+      {shortMusic + "\\new.ogg", false},
+      {music + "\\y.ogg", false},
+      {music + "\\x.ogg.ogg", false},
+      {music + "\\sub\\x.ogg", false},
+  };
+  win32::Win32FileSystem fs;
+  for (const auto& c : cases)
+    EXPECT_EQ(fs.ComparablePath(c.path) == fs.ComparablePath(x), c.same) << c.path << " / " << fs.ComparablePath(c.path);
+  // A file that does not exist yet, below a short name, is named by its long folder too.
+  EXPECT_EQ(fs.ComparablePath(shortMusic + "\\new.ogg"), fs.ComparablePath(music + "\\new.ogg"));
+  SetCurrentDirectoryA(cwd);
+}
+
+TEST(ComparablePath, CaseIsFoldedAsTheFileSystemFoldsItBeyondAscii) {
+  // Greek and full-width letters of code page 932 name one file in either case.
+  const std::string dir = harness::FreshDir();
+  win32::Win32FileSystem fs;
+  const struct {
+    std::string lower, upper;
+  } cases[] = {{Ansi("α.wav"), Ansi("Α.WAV")}, {Ansi("ａｂ.ogg"), Ansi("ＡＢ.OGG")}, {Ansi("曲.ogg"), Ansi("曲.OGG")}};
+  for (const auto& c : cases) {
+    Touch(dir + "\\" + c.lower);
+    // The file system itself finds the one by the other.
+    ASSERT_TRUE(harness::Exists(dir + "\\" + c.upper)) << c.upper;
+    EXPECT_EQ(fs.ComparablePath(dir + "\\" + c.lower), fs.ComparablePath(dir + "\\" + c.upper)) << c.upper;
+  }
+  EXPECT_NE(fs.ComparablePath(dir + "\\" + Ansi("α.wav")), fs.ComparablePath(dir + "\\" + Ansi("β.wav")));
+}
+
+TEST(FileStamp, OneFileByTwoNamesHasOneIdentityAndAChangeShows) {
+  const std::string dir = harness::FreshDir();
+  const std::string a = dir + "\\a.ogg", link = dir + "\\link.ogg", other = dir + "\\other.ogg";
+  Touch(a, "one");
+  Touch(other, "one");
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), a.c_str(), nullptr));
+  win32::Win32FileSystem fs;
+  const app::FileStamp sa = fs.Stat(a);
+  ASSERT_TRUE(sa.exists);
+  EXPECT_TRUE(sa.SameFile(fs.Stat(link)));
+  EXPECT_TRUE(sa.SameFile(fs.Stat(ShortName(dir) + "\\A.OGG")));
+  EXPECT_FALSE(sa.SameFile(fs.Stat(other)));
+  EXPECT_FALSE(fs.Stat(dir + "\\missing.ogg").exists);
+  Touch(a, "longer");
+  const app::FileStamp after = fs.Stat(a);
+  EXPECT_TRUE(after.SameFile(sa));
+  EXPECT_NE(after, sa);
+  EXPECT_EQ(after.size, 6u);
+}

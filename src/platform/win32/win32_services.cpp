@@ -163,11 +163,59 @@ std::string Win32FileSystem::AbsolutePath(const std::string& path) {
   return std::string(buf.data(), got);
 }
 
+namespace {
+
+// GetFullPathNameW: the path made absolute against the current folder, with
+// "/" as "\\", doubled separators, "." and ".." resolved; as given on failure.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring buf(n, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), n, buf.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  buf.resize(got);
+  return buf;
+}
+
+// The path with the short (8.3) names of its existing part as their long
+// names; the part that does not exist yet is kept as it is.
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring head = path, tail;
+  while (!head.empty()) {
+    const DWORD n = GetLongPathNameW(head.c_str(), nullptr, 0);
+    if (n > 0) {
+      std::wstring buf(n, L'\0');
+      const DWORD got = GetLongPathNameW(head.c_str(), buf.data(), n);
+      if (got > 0 && got < n) {
+        buf.resize(got);
+        return buf + tail;
+      }
+    }
+    const size_t sep = head.find_last_of(L'\\');
+    // "C:" alone would name the drive's current folder.
+    if (sep == std::wstring::npos || sep == 0 || head[sep - 1] == L':') break;
+    tail = head.substr(sep) + tail;
+    head.resize(sep);
+  }
+  return path;
+}
+
+}  // namespace
+
 std::string Win32FileSystem::ComparablePath(const std::string& path) {
-  // A first form: the full path, upper-cased as the file system compares names.
-  std::string full = AbsolutePath(path);
-  CharUpperBuffA(full.data(), static_cast<DWORD>(full.size()));
-  return full;
+  if (path.empty()) return path;
+  std::wstring full = LongPath(FullPath(Widen(path, CP_ACP)));
+  // Names compare as the file system compares them: case folded on the UTF-16
+  // characters, not on the bytes of the code page. The result only serves
+  // comparisons, so it is UTF-8, which holds every name whole.
+  if (!full.empty()) {
+    const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()), nullptr, 0);
+    std::wstring upper(static_cast<size_t>(n), L'\0');
+    if (n > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()),
+                              upper.data(), n) == n)
+      full = upper;
+  }
+  return Narrow(full, CP_UTF8);
 }
 
 app::FileStamp Win32FileSystem::Stat(const std::string& path) {
