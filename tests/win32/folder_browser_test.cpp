@@ -39,7 +39,7 @@ class FolderBrowser : public harness::MainWindow {
 
 TEST_F(FolderBrowser, CancelReturnsFalseWithNoFolderAndCloseRunsOnceAfterShow) {
   Show();
-  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), encode::Traits::Windows().path);
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
   dialog.SetCaption("出力先フォルダ");
   Record(dialog);
   HWND owner = nullptr;
@@ -68,7 +68,7 @@ TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAnd
   const std::string dir = harness::FreshDir();
   const std::string sub = dir + "\\sub";
   CreateDirectoryA(sub.c_str(), nullptr);
-  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), encode::Traits::Windows().path);
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
   dialog.SetStartDir(dir + "\\");  // the setter drops the trailing backslash
   dialog.SetListedFlags(widgets::Flag(widgets::lfReturnOnlyFSDirs) | widgets::Flag(widgets::lfStatusText));
   Record(dialog);
@@ -105,7 +105,7 @@ TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAnd
 
 TEST_F(FolderBrowser, AnItemWithoutAFileSystemPathGivesAnEmptyFolderWhileBrowsingAndWhenChosen) {
   Show();
-  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), encode::Traits::Windows().path);
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
   dialog.SetListedFlags(0);  // without lfReturnOnlyFSDirs any item can be chosen
   dialog.SetStartDir(harness::FreshDir());
   Record(dialog);

@@ -469,6 +469,12 @@ settings::RegistryShellVerb ShellVerb(const std::string& exePath) {
 
 // ---- the program's own path and arguments ----
 
+encode::Traits WindowsTraits() {
+  encode::Traits t = encode::Traits::Windows();
+  t.path.codePage = SystemCodePage();
+  return t;
+}
+
 std::string ModulePath() {
   std::vector<char> buf(MAX_PATH);
   while (true) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "encode/command_line.h"
 #include "settings/shell_verb.h"
 #include "ui/ui.h"
 #include "widgets/folder_dialog.h"
@@ -113,6 +114,9 @@ class Win32Registry : public settings::Registry {
 std::unique_ptr<settings::Registry> ClassesRootRegistry();
 // The Explorer verb for a program at exePath, its caption in the ANSI code page.
 settings::RegistryShellVerb ShellVerb(const std::string& exePath);
+
+// The Windows traits with the text rules of the system's ANSI code page.
+encode::Traits WindowsTraits();
 
 // The executable's full path (GetModuleFileNameA, any length).
 std::string ModulePath();
