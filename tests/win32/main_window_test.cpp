@@ -317,3 +317,58 @@ TEST_F(MainWindowDrop, DroppedNamesAreAppendedInOrderAndWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+class MainWindowClose : public harness::MainWindow {
+ protected:
+  // Closes by one way; returns the texts of the message boxes that showed.
+  std::vector<std::string> Request(int how) {
+    std::vector<std::string> shown;
+    harness::Ticker ticker([&] {
+      if (HWND box = harness::FindMessageBox()) {
+        shown.push_back(harness::MessageBoxTexts(box));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      return false;
+    });
+    switch (how) {
+      case 0: PostMessageA(H("btnExit"), BM_CLICK, 0, 0); break;
+      case 1: PostMessageA(Main(), WM_CLOSE, 0, 0); break;
+      case 2: PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+      default: PostMessageA(Main(), WM_SYSKEYDOWN, VK_F4, 0x20000000); break;
+    }
+    // Long enough for a second box to show if one came.
+    for (int i = 0; i < 40; ++i) {
+      App().ProcessMessages();
+      Sleep(20);
+    }
+    return shown;
+  }
+};
+
+TEST_F(MainWindowClose, ASettingsFileThatCannotBeWrittenIsReportedOncePerCloseRequestAndTheSecondCloses) {
+  // The settings file's folder does not exist: every save is refused.
+  *settings = win32::IniFileStore(dir + "\\no\\such\\brimvale.ini");
+  Show();
+  const char* const ways[] = {"Exit button", "WM_CLOSE", "system menu", "Alt+F4"};
+  for (int first = 0; first < 4; ++first) {
+    SCOPED_TRACE(ways[first]);
+    const std::vector<std::string> shown = Request(first);
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find(Ansi(" に書き込めません.")), std::string::npos) << shown[0];
+    EXPECT_FALSE(Form().Closed());
+    EXPECT_TRUE(IsWindowVisible(Main()));
+    // A close request that saves clears the refusal, so the next one is refused again.
+    *settings = win32::IniFileStore(iniPath);
+    main->FormCloseQuery();
+    *settings = win32::IniFileStore(dir + "\\no\\such\\brimvale.ini");
+  }
+  // Refused once, the next request closes; its message shows once too.
+  ASSERT_EQ(Request(1).size(), 1u);
+  EXPECT_FALSE(Form().Closed());
+  EXPECT_EQ(Request(0).size(), 1u);
+  EXPECT_TRUE(Form().Closed());
+}
+
+}  // namespace
