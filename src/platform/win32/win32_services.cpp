@@ -307,6 +307,55 @@ struct BrowseContext {
   widgets::FolderBrowserPort::Callback* callback;
 };
 
+// The file-system path of an item, in UTF-16 and whole (none for an item
+// without one, such as the computer or a printer). SHGetPathFromIDListA is not
+// used: it fails on real Windows and cuts the path without its terminating
+// zero under Wine when the ANSI path needs more than MAX_PATH bytes.
+bool ItemPath(LPCITEMIDLIST item, std::wstring& path) {
+  wchar_t buf[MAX_PATH] = {};
+  if (SHGetPathFromIDListW(item, buf)) {
+    path = buf;
+    return true;
+  }
+  // Longer than MAX_PATH characters: the parsing name of a file-system item.
+  IShellFolder* parent = nullptr;
+  LPCITEMIDLIST child = nullptr;
+  if (FAILED(SHBindToParent(item, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child)) || !parent)
+    return false;
+  bool found = false;
+  SFGAOF attributes = SFGAO_FILESYSTEM;
+  STRRET name{};
+  if (SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & SFGAO_FILESYSTEM) &&
+      SUCCEEDED(parent->GetDisplayNameOf(child, SHGDN_FORPARSING, &name))) {
+    // The name comes in one of three forms.
+    if (name.uType == STRRET_WSTR && name.pOleStr) {
+      path = name.pOleStr;
+      CoTaskMemFree(name.pOleStr);
+    } else if (name.uType == STRRET_CSTR) {
+      path = Widen(name.cStr, CP_ACP);
+    } else if (name.uType == STRRET_OFFSET) {
+      path = Widen(reinterpret_cast<const char*>(child) + name.uOffset, CP_ACP);
+    }
+    found = !path.empty();
+  }
+  parent->Release();
+  return found;
+}
+
+// What the program can take of an item: its path in the ANSI code page when
+// that fits the A functions (MAX_PATH bytes with the terminating zero).
+enum class ItemKind { NoPath, Usable, TooLong };
+ItemKind ItemAnsiPath(LPCITEMIDLIST item, std::string& ansi, std::wstring& wide) {
+  ansi.clear();
+  if (!item || !ItemPath(item, wide)) return ItemKind::NoPath;
+  ansi = Narrow(wide, CP_ACP);
+  if (ansi.size() >= MAX_PATH) {
+    ansi.clear();
+    return ItemKind::TooLong;
+  }
+  return ItemKind::Usable;
+}
+
 int CALLBACK BrowseCallback(HWND window, UINT notice, LPARAM arg, LPARAM data) {
   auto* ctx = reinterpret_cast<BrowseContext*>(data);
   if (!ctx || !ctx->callback) return 0;
@@ -315,14 +364,14 @@ int CALLBACK BrowseCallback(HWND window, UINT notice, LPARAM arg, LPARAM data) {
   if (notice == BFFM_INITIALIZED) {
     ctx->callback->Notice(w, static_cast<int>(notice), nullptr);
   } else if (notice == BFFM_SELCHANGED) {
-    char path[MAX_PATH] = {};
-    // An item without a file-system path (the computer, a printer) has none.
-    if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(arg), path)) {
-      const std::string p = path;
-      ctx->callback->Notice(w, static_cast<int>(notice), &p);
-    } else {
+    std::string path;
+    std::wstring wide;
+    // An item without a path the program can take (the computer, a printer,
+    // a path too long) has none while browsing.
+    if (ItemAnsiPath(reinterpret_cast<LPCITEMIDLIST>(arg), path, wide) == ItemKind::Usable)
+      ctx->callback->Notice(w, static_cast<int>(notice), &path);
+    else
       ctx->callback->Notice(w, static_cast<int>(notice), nullptr);
-    }
   }
   return 0;
 }
@@ -361,7 +410,9 @@ bool Win32FolderBrowserPort::Browse(const Request& request, Callback& callback, 
   bi.iImage = 0;
   LPITEMIDLIST pidl = SHBrowseForFolderA(&bi);
   chosen.clear();
-  if (pidl && SHGetPathFromIDListA(pidl, display)) chosen = display;
+  tooLong_.clear();
+  std::wstring wide;
+  if (ItemAnsiPath(pidl, chosen, wide) == ItemKind::TooLong) tooLong_ = Narrow(wide, CP_UTF8);
   // Free accepts none as well.
   malloc_->Free(pidl);
   malloc_->Free(root);

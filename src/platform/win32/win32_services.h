@@ -85,9 +85,11 @@ class Win32FolderBrowserPort : public widgets::FolderBrowserPort {
   bool Browse(const Request& request, Callback& callback, std::string& chosen) override;
   void SetSelection(intptr_t window, const std::string& path) override;
   void SetStatusText(intptr_t window, const std::string& text) override;
+  std::string ChosenPathTooLong() const override { return tooLong_; }
 
  private:
   IMalloc* malloc_ = nullptr;  // from Available until the end of Browse
+  std::string tooLong_;        // the chosen folder's path when the A functions cannot take it
 };
 
 // The registry accessor: one current key under a root, every key opened with

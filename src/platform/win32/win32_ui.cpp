@@ -900,12 +900,8 @@ void Win32Form::EndModal(int result) {
 }
 
 void Win32Form::Guard(const std::function<void()>& handler) {
-  // No exception may cross the window procedure.
-  try {
-    ui::Dispatch(app_, handler);
-  } catch (const std::exception& e) {
-    app_.ShowError(e.what());
-  }
+  // No exception may cross the window procedure; the policy is the core's.
+  ui::Dispatch(app_, handler);
 }
 
 void Win32Form::Click(const ui::ControlDesc& d) {
