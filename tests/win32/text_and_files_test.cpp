@@ -218,3 +218,95 @@ TEST(FileStamp, OneFileByTwoNamesHasOneIdentityAndAChangeShows) {
   EXPECT_NE(after, sa);
   EXPECT_EQ(after.size, 6u);
 }
+
+TEST(SettingsFile, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
+  using R = app::SettingsStore::ReadResult;
+  const std::string dir = harness::FreshDir();
+  Touch(dir + "\\ok.ini", "[List]\r\nCount=0\r\n");
+  CreateDirectoryA((dir + "\\folder.ini").c_str(), nullptr);
+  Touch(dir + "\\locked.ini", "[List]\r\n");
+  // Another program holds it open and shares it with no one.
+  HANDLE lock = CreateFileA((dir + "\\locked.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const struct {
+    std::string name;
+    R result;
+  } cases[] = {
+      {"ok.ini", R::Ok},
+      {"missing.ini", R::Missing},
+      {"no\\such\\folder.ini", R::Missing},
+      {"folder.ini", R::Unreadable},
+      {"locked.ini", R::Unreadable},
+  };
+  for (const auto& c : cases) {
+    std::string content = "old";
+    EXPECT_EQ(win32::IniFileStore(dir + "\\" + c.name).ReadContent(content), c.result) << c.name;
+    EXPECT_EQ(content, c.result == R::Ok ? "[List]\r\nCount=0\r\n" : "") << c.name;
+  }
+  CloseHandle(lock);
+}
+
+TEST(SettingsFile, ASaveKeepsTheFilesAttributesAndARefusedOneTheFile) {
+  const std::string dir = harness::FreshDir();
+  const std::string path = dir + "\\brimvale.ini";
+  win32::IniFileStore store(path);
+  Touch(path, "[List]\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  // A read-only file is not written.
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(store.Write("[List]\r\nCount=1\r\n"));
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SettingsFile, ASaveRemovesTheTemporaryFilesOfInterruptedSavesButNotOneBeingWritten) {
+  const std::string dir = harness::FreshDir();
+  const std::string path = dir + "\\brimvale.ini";
+  // Left by saves that were killed, in the names a save gives its temporary file.
+  const std::string left1 = path + ".~1234-0123456789abcdef.tmp", left2 = path + ".~77-fedcba9876543210.tmp";
+  // Another running copy's save in progress: open, shared with no one.
+  const std::string busy = path + ".~4321-00112233445566.tmp";
+  Touch(left1, "[List]\r\nCount=9\r\n");
+  Touch(left2, "");
+  HANDLE writer = CreateFileA(busy.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  win32::IniFileStore store(path);
+  ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));
+  EXPECT_FALSE(harness::Exists(left1));
+  EXPECT_FALSE(harness::Exists(left2));
+  EXPECT_TRUE(harness::Exists(busy));
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+  CloseHandle(writer);
+  // The next save removes that one too, once its writer has gone.
+  ASSERT_TRUE(store.Write("[List]\r\nCount=1\r\n"));
+  EXPECT_FALSE(harness::Exists(busy));
+  // Nothing but the settings file is left.
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (std::string(fd.cFileName) != "." && std::string(fd.cFileName) != "..") names.push_back(fd.cFileName);
+  } while (FindNextFileA(find, &fd));
+  FindClose(find);
+  EXPECT_EQ(names, std::vector<std::string>{"brimvale.ini"});
+}
+
+TEST(SettingsFile, AFilePlantedAtAPredictableTemporaryNameIsNeverWrittenThrough) {
+  // A hard link to another file, planted where a save with a name made of the
+  // process id alone would write: the other file must stay as it is.
+  const std::string dir = harness::FreshDir();
+  const std::string path = dir + "\\brimvale.ini", victim = dir + "\\victim.txt";
+  Touch(victim, "precious");
+  for (const std::string& planted : {path + ".tmp" + std::to_string(GetCurrentProcessId()),
+                                     path + ".tmp", path + "." + std::to_string(GetCurrentProcessId()) + ".tmp"})
+    ASSERT_TRUE(CreateHardLinkA(planted.c_str(), victim.c_str(), nullptr)) << planted;
+  win32::IniFileStore store(path);
+  ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));
+  EXPECT_EQ(harness::ReadAll(victim), "precious");
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+}
