@@ -375,6 +375,10 @@ TEST_F(MainWindowClose, ASettingsFileThatCannotBeWrittenIsReportedOncePerCloseRe
   EXPECT_FALSE(Form().Closed());
   EXPECT_EQ(Request(0).size(), 1u);
   EXPECT_TRUE(Form().Closed());
+  // The program would end here; the quit it posted must not end the next test's loops.
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 }  // namespace
