@@ -245,6 +245,39 @@ TEST_F(BatchRun, AnEncoderThatEndsAtOnceGivesItsOwnExitCode) {
   EXPECT_EQ(wrong, 0) << "last wrong code " << last;
 }
 
+TEST_F(BatchRun, AStopAskedForReturnsAtOnceAndTerminateSaysWhatItEnded) {
+  SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
+  const ui::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
+  win32::Win32Process p;
+  EXPECT_EQ(p.StopGraceLeftMs(), -1);
+  EXPECT_FALSE(p.RequestStop());  // nothing runs yet
+  ASSERT_TRUE(p.Start(cmd, true));
+  const DWORD pid = p.Info().dwProcessId;
+  EXPECT_EQ(p.StopGraceLeftMs(), -1);
+  EXPECT_TRUE(p.RequestStop());
+  // The stop is due at once; the process goes by itself, without a wait here.
+  EXPECT_EQ(p.StopGraceLeftMs(), 0);
+  EXPECT_FALSE(p.RequestStop());
+  int code = ui::kStillActive;
+  for (int i = 0; i < 500 && code == ui::kStillActive; ++i) {
+    WaitForSingleObject(reinterpret_cast<HANDLE>(p.WaitHandle()), 10);
+    code = p.ExitCode();
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(p.StopGraceLeftMs(), -1);
+  EXPECT_EQ(p.WaitHandle(), -1);  // the handles are closed
+  EXPECT_FALSE(p.Terminate());    // nothing left to end
+  // Terminate ends a running encoder and has waited for it.
+  ASSERT_TRUE(p.Start(cmd, true));
+  const DWORD second = p.Info().dwProcessId;
+  EXPECT_NE(second, pid);
+  EXPECT_TRUE(p.Terminate());
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, second);
+  EXPECT_TRUE(!h || WaitForSingleObject(h, 0) == WAIT_OBJECT_0);
+  if (h) CloseHandle(h);
+  EXPECT_FALSE(p.Terminate());
+}
+
 TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
   // The encoder starts a helper, which starts one of its own outside its process group.
   const std::string pidsPath = dir + "\\pids.txt";
