@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "encode/command_line.h"
 #include "text/text.h"
 
 namespace {
@@ -49,6 +50,55 @@ TEST(SamePath, CaseFoldsOnlyWhereTheRulesSay) {
   EXPECT_FALSE(text::SamePath("/a.OGG", "/a.ogg", PathRules::Posix()));
   // The second byte of a double-byte character is not folded: 0x83 0x41 vs 0x83 0x61 differ.
   EXPECT_FALSE(text::SamePath("\x83\x41", "\x83\x61", PathRules::Windows()));
+}
+
+// The rules follow the code page they are given: Western (1252, no lead
+// bytes), Japanese (932) and Simplified Chinese (936, lead bytes 0x81 to 0xFE).
+TEST(CodePage, PathRulesFollowTheLeadBytesTheyAreGiven) {
+  const text::CodePage cp1252;
+  const text::CodePage cp936 = text::CodePage::LeadRanges(0x81, 0xFE);
+  const std::string folder = "D:\\out";
+  struct Case {
+    const char* what;
+    std::string source;
+    text::CodePage cp;
+    std::string namePart, output;  // the output with an output folder
+  };
+  const Case cases[] = {
+      // "é" is 0xE9, a lead byte in 932 and 936 but a letter in 1252.
+      {"1252 folder", "C:\\Musique\\Caf\xE9\\a.wav", cp1252, "a.wav", folder + "\\a.ogg"},
+      {"1252 name", "C:\\m\\\xE9.wav", cp1252, "\xE9.wav", folder + "\\\xE9.ogg"},
+      {"1252 trail", "C:\\m\\x\x95\\a.wav", cp1252, "a.wav", folder + "\\a.ogg"},
+      {"932 trail", "C:\\m\\x" + kHyo + ".wav", text::CodePage::Cp932, "x" + kHyo + ".wav",
+       folder + "\\x" + kHyo + ".ogg"},
+      // 0xFD 0x5C is a character in 936 but not in 932, whose lead bytes end at 0xFC.
+      {"936 trail", "C:\\m\\x\xFD\\.wav", cp936, "x\xFD\\.wav", folder + "\\x\xFD\\.ogg"},
+      {"932 no lead", "C:\\m\\x\xFD\\.wav", text::CodePage::Cp932, ".wav", folder + "\\.ogg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    encode::Traits t = encode::Traits::Windows();
+    t.path.codePage = c.cp;
+    EXPECT_EQ(text::FileNamePart(c.source, t.path), c.namePart);
+    EXPECT_EQ(encode::BuildOutputPath(c.source, &folder, t), c.output);
+  }
+  // The default Windows rules are those of code page 932.
+  EXPECT_EQ(text::PathRules::Windows().codePage, text::CodePage::Cp932);
+  EXPECT_EQ(text::PathRules::Posix().codePage, text::CodePage::Utf8);
+  for (unsigned b = 0; b < 256; ++b)
+    EXPECT_EQ(text::CodePage::Cp932.IsLeadByte(static_cast<unsigned char>(b)),
+              (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) << b;
+}
+
+TEST(CodePage, LeadBytesCanBeSetOneByOne) {
+  text::CodePage cp;
+  EXPECT_FALSE(cp.HasLeadBytes());
+  cp.SetLeadByte(0xA1, true);
+  EXPECT_TRUE(cp.IsLeadByte(0xA1));
+  EXPECT_FALSE(cp.IsLeadByte(0xA0));
+  EXPECT_EQ(text::FindLastChar("a\\\xA1\\b", '\\', cp), 1u);
+  cp.SetLeadByte(0xA1, false);
+  EXPECT_EQ(cp, text::CodePage::Utf8);
 }
 
 TEST(ParseProfileInt, AcceptsDecimalAndHexPatterns) {

@@ -15,20 +15,15 @@ PathRules PathRules::Windows() {
 
 PathRules PathRules::Posix() { return PathRules{}; }
 
-bool IsCp932LeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+bool IsCp932LeadByte(unsigned char b) { return CodePage::Cp932.IsLeadByte(b); }
 
-size_t FindLastOf(std::string_view s, std::string_view set, PathRules::CodePage cp) {
+size_t FindLastOf(std::string_view s, std::string_view set, const CodePage& cp) {
+  if (!cp.HasLeadBytes()) return s.find_last_of(set);
+  // Walk forward so that trail bytes are skipped as part of their character.
   size_t found = std::string_view::npos;
-  if (cp == PathRules::CodePage::Utf8) {
-    size_t i = s.find_last_of(set);
-    return i;
-  }
-  // CP932: walk forward so that trail bytes are skipped as part of their character.
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (IsCp932LeadByte(b) && i + 1 < s.size()) {
+    if (cp.IsLeadByte(b) && i + 1 < s.size()) {
       ++i;
       continue;
     }
@@ -37,11 +32,11 @@ size_t FindLastOf(std::string_view s, std::string_view set, PathRules::CodePage 
   return found;
 }
 
-size_t FindLastChar(std::string_view s, char c, PathRules::CodePage cp) {
+size_t FindLastChar(std::string_view s, char c, const CodePage& cp) {
   return FindLastOf(s, std::string_view(&c, 1), cp);
 }
 
-bool EndsWithChar(std::string_view s, char c, PathRules::CodePage cp) {
+bool EndsWithChar(std::string_view s, char c, const CodePage& cp) {
   return !s.empty() && FindLastChar(s, c, cp) == s.size() - 1;
 }
 
@@ -58,7 +53,7 @@ bool SamePath(std::string_view a, std::string_view b, const PathRules& rules) {
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]);
     unsigned char y = static_cast<unsigned char>(b[i]);
-    if (rules.codePage == PathRules::CodePage::Cp932 && IsCp932LeadByte(x)) {
+    if (rules.codePage.IsLeadByte(x)) {
       if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
       ++i;
       continue;

@@ -1,10 +1,14 @@
 #include "ui/ui.h"
 
+#include "widgets/folder_dialog.h"
+
 namespace ui {
 
 const char* const kListIndexError = "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています";
 const char* const kListInsertError = "行を挿入できません";
 
+// The one policy of every front end's message loop: whatever a handler raises
+// is shown by the top-level error box, and the loop goes on.
 void Dispatch(App& app, const std::function<void()>& handler) {
   try {
     handler();
@@ -12,6 +16,13 @@ void Dispatch(App& app, const std::function<void()>& handler) {
     app.ShowError(e.what());
   } catch (const std::bad_alloc&) {
     app.ShowError("メモリが不足しています");
+  } catch (const widgets::TFolderDialogException&) {
+    // It carries no text of its own.
+    app.ShowError("フォルダの参照ダイアログを表示できません");
+  } catch (const std::exception& e) {
+    app.ShowError(e.what());
+  } catch (...) {
+    app.ShowError("予期しないエラーが発生しました");
   }
 }
 

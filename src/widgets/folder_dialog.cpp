@@ -1,6 +1,10 @@
 #include "widgets/folder_dialog.h"
 
+#include "ui/ui.h"
+
 namespace widgets {
+
+const char* const kFolderPathTooLong = "%s はパスが長すぎるため選択できません";
 
 unsigned BrowseFlags(TFolderDialogListedFlags flags) {
   static const unsigned kBif[] = {0x1000, 0x2000, 0x0002, 0x0008, 0x0001, 0x0004};
@@ -38,8 +42,15 @@ bool TFolderDialog::Execute() {
   std::string chosen;
   const bool ok = browser_.Browse(req, *this, chosen);
   selectedDir_ = ok ? chosen : std::string();
+  const std::string tooLong = ok && chosen.empty() ? browser_.ChosenPathTooLong() : std::string();
   open_ = false;
   if (OnClose) OnClose(*this);
+  // Said rather than passed on as no folder, which would empty the caller's box.
+  if (!tooLong.empty()) {
+    std::string message = kFolderPathTooLong;
+    message.replace(message.find("%s"), 2, tooLong);
+    throw ui::Error(message);
+  }
   return ok;
 }
 

@@ -26,8 +26,13 @@ constexpr TFolderDialogListedFlags Flag(TFolderDialogListedFlag f) {
 // Browser flags (BIF_*) for a set of listed flags.
 unsigned BrowseFlags(TFolderDialogListedFlags flags);
 
-// Raised by Execute when the browser's memory allocator cannot be had.
+// Raised by Execute when the browser's memory allocator cannot be had. It
+// carries no text; the message loop's error handler reports it.
 class TFolderDialogException {};
+
+// The message for a chosen folder whose path the program cannot take:
+// "%s はパスが長すぎるため選択できません", the path in place of %s.
+extern const char* const kFolderPathTooLong;
 
 // Browser notices.
 constexpr int BFFM_INITIALIZED = 1;
@@ -58,6 +63,10 @@ class FolderBrowserPort {
   virtual bool Browse(const Request& request, Callback& callback, std::string& chosen) = 0;
   virtual void SetSelection(intptr_t window, const std::string& path) = 0;
   virtual void SetStatusText(intptr_t window, const std::string& text) = 0;
+  // After a Browse that chose a folder of the file system whose path is longer
+  // than the program's paths can be: that path (UTF-8, for a message), with
+  // chosen left empty. Empty in every other case.
+  virtual std::string ChosenPathTooLong() const { return {}; }
 };
 
 class TFolderDialog : private FolderBrowserPort::Callback {
@@ -66,6 +75,9 @@ class TFolderDialog : private FolderBrowserPort::Callback {
 
   TFolderDialog(FolderBrowserPort& browser, intptr_t owner, text::PathRules rules);
 
+  // True when a folder was chosen, false on cancel. A chosen folder whose
+  // path is too long raises ui::Error with kFolderPathTooLong and leaves
+  // SelectedDir empty.
   bool Execute();
 
   const std::string& Caption() const { return caption_; }

@@ -1,6 +1,7 @@
 // The batch run on the real window with real processes of the stand-in encoder.
 #include "harness.h"
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -28,8 +29,9 @@ class BatchRun : public harness::MainWindow {
     for (const std::string& s : sources) List().Append(s);
   }
   void TearDown() override {
-    SetEnvironmentVariableA("BRIMVALE_TEST_LOG", nullptr);
-    SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", nullptr);
+    for (const char* name : {"BRIMVALE_TEST_LOG", "BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_FAIL_IF", "BRIMVALE_TEST_EXIT",
+                             "BRIMVALE_TEST_SPAWN", "BRIMVALE_TEST_PIDS"})
+      SetEnvironmentVariableA(name, nullptr);
     MainWindow::TearDown();
   }
   // Start pressed as a click does; returns when the run's handler has returned.
@@ -178,6 +180,250 @@ TEST_F(BatchRun, CloseRequestDuringARunStopsItAndKeepsTheWindowOpen) {
   DeleteFileA(iniPath.c_str());
   EXPECT_NE(SendMessageA(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
   EXPECT_TRUE(Exists(iniPath));
+}
+
+TEST_F(BatchRun, AThousandEncodersThatEndAtOnceFinishWithoutAHangAndKeepTheFailures) {
+  // Every entry whose name ends in 7 fails; each encoder ends as soon as it has started.
+  List().Clear();
+  std::vector<std::string> entries, failing;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\f%04d.wav", i);
+    entries.push_back(dir + name);
+    if (i % 10 == 7) failing.push_back(dir + name);
+    List().Append(entries.back());
+  }
+  SetEnvironmentVariableA("BRIMVALE_TEST_FAIL_IF", "7.wav");
+  // A run that makes no progress for long is stopped, so a hang ends the test instead of the suite.
+  std::string lastCount;
+  DWORD lastChange = GetTickCount();
+  bool hung = false;
+  std::string report;
+  harness::Ticker ticker([&] {
+    if (HWND box = harness::FindMessageBox()) {
+      report = harness::MessageBoxTexts(box);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return true;
+    }
+    const std::string count = Text(H("lblNowCount"));
+    if (count != lastCount) {
+      lastCount = count;
+      lastChange = GetTickCount();
+    } else if (IsWindowVisible(H("pnlProgress")) && GetTickCount() - lastChange > 20000) {
+      hung = true;
+      SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0);
+    }
+    return false;
+  });
+  ClickStart();
+  SetEnvironmentVariableA("BRIMVALE_TEST_FAIL_IF", nullptr);
+  EXPECT_FALSE(hung) << "no progress after entry " << lastCount;
+  EXPECT_EQ(ReadLog(logPath).size(), 1000u);
+  EXPECT_EQ(Items(), failing);
+  EXPECT_NE(report.find(Ansi("エンコードできなかったファイルが 100 個あります。")), std::string::npos) << report;
+  ExpectFullSizeAndIdle();
+}
+
+TEST_F(BatchRun, AnEncoderThatEndsAtOnceGivesItsOwnExitCode) {
+  // The code is read only once the process has ended, however close the two come.
+  SetEnvironmentVariableA("BRIMVALE_TEST_EXIT", "3");
+  const ui::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
+  int wrong = 0, last = 0;
+  for (int i = 0; i < 200; ++i) {
+    win32::Win32Process p;
+    ASSERT_TRUE(p.Start(cmd, true));
+    const DWORD deadline = GetTickCount() + 3000;
+    int code;
+    while ((code = p.ExitCode()) == ui::kStillActive && GetTickCount() < deadline) {
+    }
+    if (code != 3) {
+      ++wrong;
+      last = code;
+    }
+  }
+  SetEnvironmentVariableA("BRIMVALE_TEST_EXIT", nullptr);
+  EXPECT_EQ(wrong, 0) << "last wrong code " << last;
+}
+
+TEST_F(BatchRun, AStopAskedForReturnsAtOnceAndTerminateSaysWhatItEnded) {
+  SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
+  const ui::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
+  win32::Win32Process p;
+  EXPECT_EQ(p.StopGraceLeftMs(), -1);
+  EXPECT_FALSE(p.RequestStop());  // nothing runs yet
+  ASSERT_TRUE(p.Start(cmd, true));
+  const DWORD pid = p.Info().dwProcessId;
+  EXPECT_EQ(p.StopGraceLeftMs(), -1);
+  EXPECT_TRUE(p.RequestStop());
+  // The stop is due at once; the process goes by itself, without a wait here.
+  EXPECT_EQ(p.StopGraceLeftMs(), 0);
+  EXPECT_FALSE(p.RequestStop());
+  int code = ui::kStillActive;
+  for (int i = 0; i < 500 && code == ui::kStillActive; ++i) {
+    WaitForSingleObject(reinterpret_cast<HANDLE>(p.WaitHandle()), 10);
+    code = p.ExitCode();
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(p.StopGraceLeftMs(), -1);
+  EXPECT_EQ(p.WaitHandle(), -1);  // the handles are closed
+  EXPECT_FALSE(p.Terminate());    // nothing left to end
+  // Terminate ends a running encoder and has waited for it.
+  ASSERT_TRUE(p.Start(cmd, true));
+  const DWORD second = p.Info().dwProcessId;
+  EXPECT_NE(second, pid);
+  EXPECT_TRUE(p.Terminate());
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, second);
+  EXPECT_TRUE(!h || WaitForSingleObject(h, 0) == WAIT_OBJECT_0);
+  if (h) CloseHandle(h);
+  EXPECT_FALSE(p.Terminate());
+}
+
+TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
+  // The encoder starts a helper, which starts one of its own outside its process group.
+  const std::string pidsPath = dir + "\\pids.txt";
+  SetEnvironmentVariableA("BRIMVALE_TEST_PIDS", pidsPath.c_str());
+  SetEnvironmentVariableA("BRIMVALE_TEST_SPAWN", "2");
+  SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
+  auto pids = [&] {
+    std::vector<DWORD> v;
+    const std::string all = harness::ReadAll(pidsPath);
+    for (size_t i = 0; i < all.size();) {
+      const size_t eol = all.find('\n', i);
+      if (eol == std::string::npos) break;
+      v.push_back(static_cast<DWORD>(std::stoul(all.substr(i, eol - i))));
+      i = eol + 1;
+    }
+    return v;
+  };
+  harness::Ticker ticker([&] {
+    if (pids().size() < 3) return false;
+    SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0);
+    return true;
+  });
+  ClickStart();
+  SetEnvironmentVariableA("BRIMVALE_TEST_SPAWN", nullptr);
+  SetEnvironmentVariableA("BRIMVALE_TEST_PIDS", nullptr);
+  const std::vector<DWORD> started = pids();
+  ASSERT_EQ(started.size(), 3u);
+  // A second for the last of them to go.
+  Sleep(1000);
+  for (DWORD pid : started) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    const bool running = h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    if (h) CloseHandle(h);
+    EXPECT_FALSE(running) << "process " << pid << " still runs";
+    if (running) {
+      if (HANDLE k = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+        TerminateProcess(k, 1);
+        CloseHandle(k);
+      }
+    }
+  }
+  EXPECT_EQ(Items(), sources);
+  ExpectFullSizeAndIdle();
+}
+
+TEST_F(BatchRun, DuringARunTheKeyboardReachesStopOnlyAndAfterItTheFocusIsBack) {
+  // Keys are posted to the focused window, as the keyboard delivers them.
+  HWND optionsDialog = static_cast<win32::Win32Form&>(options->form()).hwnd();
+  for (const WPARAM press : {VK_RETURN, VK_SPACE}) {
+    SCOPED_TRACE(press == VK_RETURN ? "Enter" : "Space");
+    DeleteFileA(logPath.c_str());
+    SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
+    SetFocus(H("btnClearList"));
+    int step = 0;
+    std::vector<std::string> focusDuringRun;
+    bool stopIsDefault = false, dialogSeen = false;
+    harness::Ticker ticker([&] {
+      if (HWND box = harness::FindMessageBox()) {
+        dialogSeen = true;
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        return false;
+      }
+      if (IsWindowVisible(optionsDialog)) {
+        dialogSeen = true;
+        PostMessageA(optionsDialog, WM_CLOSE, 0, 0);
+        return false;
+      }
+      if (!ProgressViewShown() || ReadLog(logPath).empty()) return false;
+      HWND focus = GetFocus();
+      HWND to = focus ? focus : Main();
+      focusDuringRun.push_back(focus == H("btnStopEncode") ? "stop" : Text(focus));
+      // Tab, then the accelerators of Add, of the encoder box's label and of Start.
+      const std::pair<UINT, WPARAM> keys[] = {{WM_KEYDOWN, VK_TAB}, {WM_SYSCHAR, 'a'}, {WM_SYSCHAR, 'o'},
+                                              {WM_SYSCHAR, 'g'}};
+      if (step < static_cast<int>(std::size(keys))) {
+        PostMessageA(to, keys[step].first, keys[step].second, 0);
+        ++step;
+        return false;
+      }
+      stopIsDefault = (GetWindowLongA(H("btnStopEncode"), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      PostMessageA(to, WM_KEYDOWN, press, 0);
+      if (press == VK_SPACE) PostMessageA(to, WM_KEYUP, press, 0xC0000001);
+      return true;
+    });
+    // Alt+G starts the run without taking the focus from the Clear button.
+    Key(WM_SYSCHAR, 'g');
+    const std::vector<EncoderRun> runs = ReadLog(logPath);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].end, -1);  // stopped
+    EXPECT_FALSE(dialogSeen);
+    ASSERT_FALSE(focusDuringRun.empty());
+    for (const std::string& f : focusDuringRun) EXPECT_EQ(f, "stop");
+    EXPECT_TRUE(stopIsDefault);
+    EXPECT_EQ(Items(), sources);
+    ExpectFullSizeAndIdle();
+    // Afterwards the focus is where it was, and Enter presses that button again.
+    EXPECT_EQ(GetFocus(), H("btnClearList")) << harness::Utf8FromAnsi(Text(GetFocus()));
+    Key(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_EQ(ReadLog(logPath).size(), 1u);
+    for (const std::string& s : sources) List().Append(s);
+  }
+}
+
+TEST_F(BatchRun, AnEntryThatIsItsOwnOutputByAnyNameFailsAndKeepsItsBytes) {
+  // The output folder is the sources' own folder; each entry names x.ogg or
+  // "Long Source.ogg" there, so its output is the entry itself.
+  const std::string music = dir + "\\Music Folder";
+  CreateDirectoryA(music.c_str(), nullptr);
+  CreateDirectoryA((music + "\\sub").c_str(), nullptr);
+  const std::string bytes(16044, 'S');
+  for (const char* name : {"x.ogg", "Long Source.ogg"}) {
+    if (FILE* f = std::fopen((music + "\\" + name).c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  char shortName[MAX_PATH] = {};
+  GetShortPathNameA((music + "\\Long Source.ogg").c_str(), shortName, MAX_PATH);
+  // Wine makes short names of its own for long ones, as Windows does.
+  ASSERT_NE(std::string(shortName), "");
+  ASSERT_EQ(std::string(shortName).find("Long Source"), std::string::npos) << shortName;
+  const std::vector<std::string> own = {music + "\\.\\x.ogg", music + "\\sub\\..\\x.ogg", music + "\\\\x.ogg",
+                                        dir + "\\MUSIC FOLDER\\X.OGG", shortName};
+  List().Clear();
+  for (const std::string& e : own) List().Append(e);
+  const std::string control = music + "\\y.wav";
+  List().Append(control);
+  main->form().Find("edtOutputDir")->SetText(music);
+  std::string report;
+  harness::Ticker ticker([&] {
+    HWND box = harness::FindMessageBox();
+    if (!box) return false;
+    report = harness::MessageBoxTexts(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  ClickStart();
+  const std::vector<EncoderRun> runs = ReadLog(logPath);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NE(runs[0].commandLine.find(control), std::string::npos);
+  EXPECT_TRUE(Exists(music + "\\y.ogg"));
+  EXPECT_EQ(Items(), own);
+  EXPECT_NE(report.find(Ansi("エンコードできなかったファイルが 5 個あります。")), std::string::npos) << report;
+  EXPECT_EQ(harness::ReadAll(music + "\\x.ogg"), bytes);
+  EXPECT_EQ(harness::ReadAll(music + "\\Long Source.ogg"), bytes);
 }
 
 TEST_F(BatchRun, NoToTheOgglameWarningChangesNothing) {

@@ -39,7 +39,7 @@ class FolderBrowser : public harness::MainWindow {
 
 TEST_F(FolderBrowser, CancelReturnsFalseWithNoFolderAndCloseRunsOnceAfterShow) {
   Show();
-  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), encode::Traits::Windows().path);
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
   dialog.SetCaption("出力先フォルダ");
   Record(dialog);
   HWND owner = nullptr;
@@ -68,7 +68,7 @@ TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAnd
   const std::string dir = harness::FreshDir();
   const std::string sub = dir + "\\sub";
   CreateDirectoryA(sub.c_str(), nullptr);
-  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), encode::Traits::Windows().path);
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
   dialog.SetStartDir(dir + "\\");  // the setter drops the trailing backslash
   dialog.SetListedFlags(widgets::Flag(widgets::lfReturnOnlyFSDirs) | widgets::Flag(widgets::lfStatusText));
   Record(dialog);
@@ -105,7 +105,7 @@ TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAnd
 
 TEST_F(FolderBrowser, AnItemWithoutAFileSystemPathGivesAnEmptyFolderWhileBrowsingAndWhenChosen) {
   Show();
-  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), encode::Traits::Windows().path);
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
   dialog.SetListedFlags(0);  // without lfReturnOnlyFSDirs any item can be chosen
   dialog.SetStartDir(harness::FreshDir());
   Record(dialog);
@@ -149,6 +149,72 @@ TEST_F(FolderBrowser, TheOutputFolderButtonPutsTheChosenFolderIntoTheBoxAndCance
   main->form().Find("edtOutputDir")->SetText("C:\\before");
   ASSERT_TRUE(click(IDCANCEL));
   EXPECT_EQ(main->form().Find("edtOutputDir")->Text(), "C:\\before");
+}
+
+}  // namespace
+
+namespace {
+
+class FolderDialogErrors : public harness::MainWindow {};
+
+TEST_F(FolderDialogErrors, NoShellAllocatorIsReportedByTheMessageLoopAndTheOutputFolderKept) {
+  browser.unavailable = true;
+  Show();
+  main->form().Find("edtOutputDir")->SetText("C:\\before");
+  std::string title, texts;
+  harness::Ticker ticker([&] {
+    HWND box = harness::FindMessageBox();
+    if (!box) return false;
+    title = harness::Text(box);
+    texts = harness::MessageBoxTexts(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  SendMessageA(H("btnBrowseOutputDir"), BM_CLICK, 0, 0);
+  EXPECT_EQ(title, "Brimvale");
+  EXPECT_EQ(texts, harness::Ansi("フォルダの参照ダイアログを表示できません.") + "|");
+  EXPECT_EQ(main->form().Find("edtOutputDir")->Text(), "C:\\before");
+  EXPECT_TRUE(IsWindowVisible(Main()));
+}
+
+TEST_F(FolderDialogErrors, AFolderWhosePathIsTooLongIsReportedAndTheOutputFolderKept) {
+  // 5 x 40 characters of two bytes each: short enough in UTF-16 for the shell,
+  // too long in code page 932 for the A functions.
+  std::wstring deep = harness::Widen(harness::FreshDir());
+  for (int i = 0; i < 5; ++i) {
+    deep += L"\\" + std::wstring(40, L'\u66F2');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  LPITEMIDLIST pidl = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHParseDisplayName(deep.c_str(), nullptr, &pidl, 0, nullptr)));
+  Show();
+  main->form().Find("edtOutputDir")->SetText("C:\\before");
+  std::vector<std::string> boxes;
+  bool browsed = false;
+  harness::Ticker ticker([&] {
+    HWND box = harness::FindMessageBox();
+    if (!box) return false;
+    if (!browsed) {
+      // The browser: select the deep folder and confirm it.
+      browsed = true;
+      SendMessageA(box, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(pidl));
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return false;
+    }
+    boxes.push_back(harness::MessageBoxTexts(box));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  SendMessageA(H("btnBrowseOutputDir"), BM_CLICK, 0, 0);
+  CoTaskMemFree(pidl);
+  ASSERT_TRUE(browsed);
+  EXPECT_EQ(main->form().Find("edtOutputDir")->Text(), "C:\\before");
+  ASSERT_EQ(boxes.size(), 1u);
+  // The message names the folder.
+  EXPECT_NE(boxes[0].find(harness::Ansi("曲\\曲")), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(harness::Ansi("曲 はパスが長すぎるため選択できません.")), std::string::npos) << boxes[0];
+  // The window goes on.
+  EXPECT_TRUE(IsWindowVisible(Main()));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ void MainWindow::SetUp() {
   iniPath = dir + "\\brimvale.ini";
   settings = std::make_unique<win32::IniFileStore>(iniPath);
   services = std::make_unique<app::Services>(app::Services{
-      App(), process, fs, *settings, verb, browser, encode::Traits::Windows(), {}});
+      App(), process, fs, *settings, verb, browser, win32::WindowsTraits(), {}});
   main = std::make_unique<app::TOggEncodeF>(*services);
   about = std::make_unique<app::TAboutF>(App());
   options = std::make_unique<app::TEncodeOptionF>(App());

@@ -31,6 +31,15 @@ inline std::string Ansi(const std::string& utf8) {
   return s;
 }
 
+// UTF-16 of text in the ANSI code page.
+inline std::wstring Widen(const std::string& ansi) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, w.data(), n);
+  w.resize(static_cast<size_t>(n > 0 ? n - 1 : 0));
+  return w;
+}
+
 inline std::string Utf8FromAnsi(const std::string& ansi) {
   const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
   std::wstring w(static_cast<size_t>(n), L'\0');
@@ -195,6 +204,14 @@ class TestApp : public win32::Win32App {
 
 TestApp& App();
 
+// The system's folder browser; with unavailable set, one whose shell
+// allocator cannot be had.
+class TestFolderPort : public win32::Win32FolderBrowserPort {
+ public:
+  bool Available() override { return !unavailable && Win32FolderBrowserPort::Available(); }
+  bool unavailable = false;
+};
+
 // The main window with its two dialogs, as the program creates them, over a
 // settings file in a fresh folder.
 class MainWindow : public ::testing::Test {
@@ -230,7 +247,7 @@ class MainWindow : public ::testing::Test {
   std::unique_ptr<win32::IniFileStore> settings;
   // The real Explorer verb in Wine's registry, with the test program's path.
   settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
-  win32::Win32FolderBrowserPort browser;
+  TestFolderPort browser;
   std::unique_ptr<app::Services> services;
   std::unique_ptr<app::TOggEncodeF> main;
   std::unique_ptr<app::TAboutF> about;

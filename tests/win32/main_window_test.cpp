@@ -1,9 +1,15 @@
 // The real main window: its controls, keyboard, context menu and drops.
 #include "harness.h"
 
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -314,6 +320,140 @@ TEST_F(MainWindowDrop, DroppedNamesAreAppendedInOrderAndWhole) {
   std::vector<std::string> expected{"C:\\first.wav"};
   expected.insert(expected.end(), names.begin(), names.end());
   EXPECT_EQ(Items(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+class MainWindowClose : public harness::MainWindow {
+ protected:
+  // Closes by one way; returns the texts of the message boxes that showed.
+  std::vector<std::string> Request(int how) {
+    std::vector<std::string> shown;
+    harness::Ticker ticker([&] {
+      if (HWND box = harness::FindMessageBox()) {
+        shown.push_back(harness::MessageBoxTexts(box));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      return false;
+    });
+    switch (how) {
+      case 0: PostMessageA(H("btnExit"), BM_CLICK, 0, 0); break;
+      case 1: PostMessageA(Main(), WM_CLOSE, 0, 0); break;
+      case 2: PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+      default: PostMessageA(Main(), WM_SYSKEYDOWN, VK_F4, 0x20000000); break;
+    }
+    // Long enough for a second box to show if one came.
+    for (int i = 0; i < 40; ++i) {
+      App().ProcessMessages();
+      Sleep(20);
+    }
+    return shown;
+  }
+};
+
+TEST_F(MainWindowClose, ASettingsFileThatCannotBeWrittenIsReportedOncePerCloseRequestAndTheSecondCloses) {
+  // The settings file's folder does not exist: every save is refused.
+  *settings = win32::IniFileStore(dir + "\\no\\such\\brimvale.ini");
+  Show();
+  const char* const ways[] = {"Exit button", "WM_CLOSE", "system menu", "Alt+F4"};
+  for (int first = 0; first < 4; ++first) {
+    SCOPED_TRACE(ways[first]);
+    const std::vector<std::string> shown = Request(first);
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find(Ansi(" に書き込めません.")), std::string::npos) << shown[0];
+    EXPECT_FALSE(Form().Closed());
+    EXPECT_TRUE(IsWindowVisible(Main()));
+    // A close request that saves clears the refusal, so the next one is refused again.
+    *settings = win32::IniFileStore(iniPath);
+    main->FormCloseQuery();
+    *settings = win32::IniFileStore(dir + "\\no\\such\\brimvale.ini");
+  }
+  // Refused once, the next request closes; its message shows once too.
+  ASSERT_EQ(Request(1).size(), 1u);
+  EXPECT_FALSE(Form().Closed());
+  EXPECT_EQ(Request(0).size(), 1u);
+  EXPECT_TRUE(Form().Closed());
+  // The program would end here; the quit it posted must not end the next test's loops.
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+}  // namespace
+
+namespace {
+
+BOOL CALLBACK FindListView(HWND h, LPARAM p) {
+  if (ClassName(h) == "SysListView32") {
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+class MainWindowAdd : public harness::MainWindow {};
+
+TEST_F(MainWindowAdd, AChoiceOfAnySizeArrivesWholeFromOneShowingOfTheDialog) {
+  // 400 names of about 200 bytes: far more than a first buffer of 64 KiB holds.
+  const std::string folder = harness::FreshDir() + "\\many";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::vector<std::string> expected;
+  std::string typed;
+  for (int i = 0; i < 400; ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%04d ", i);
+    const std::string name = number + std::string(190, 'x') + ".wav";
+    if (FILE* f = std::fopen((folder + "\\" + name).c_str(), "wb")) std::fclose(f);
+    expected.push_back(folder + "\\" + name);
+    typed += "\"" + name + "\" ";
+  }
+  Show();
+  // Selected in the list (as Ctrl+A does), and typed into the file-name box.
+  for (const bool select : {true, false}) {
+    SCOPED_TRACE(select ? "selected" : "typed");
+    List().Clear();
+    List().Append("C:\\first.wav");
+    std::set<HWND> dialogs;
+    harness::Ticker ticker([&] {
+      HWND box = harness::FindMessageBox();
+      if (!box) return false;
+      dialogs.insert(box);
+      HWND list = nullptr;
+      EnumChildWindows(box, &FindListView, reinterpret_cast<LPARAM>(&list));
+      if (!list) return false;
+      char current[MAX_PATH] = {};
+      SendMessageA(box, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(current));
+      if (current != folder) {
+        // Into the folder, as a typed folder name and Enter take the user there.
+        SendMessageA(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(folder.c_str()));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return false;
+      }
+      if (SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) < 400) return false;
+      if (select) {
+        LVITEMA item{};
+        item.stateMask = LVIS_SELECTED;
+        item.state = LVIS_SELECTED;
+        SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+      } else {
+        SendMessageA(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(typed.c_str()));
+      }
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+    SendMessageA(H("btnAddList"), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialogs.size(), 1u);
+    std::vector<std::string> items = Items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front(), "C:\\first.wav");
+    items.erase(items.begin());
+    // The dialog lists the names in an order of its own.
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items.size(), expected.size());
+    EXPECT_EQ(items, expected);
+  }
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ TEST(Program, ListsTheSavedEntriesThenTheArgumentsAndSavesThemOnClose) {
     std::fwrite(ini.data(), 1, ini.size(), f);
     std::fclose(f);
   }
-  // A quoted argument with a blank arrives whole and without its quotes; "-x" is no switch.
+  // A quoted argument with a blank arrives whole and without its quotes; "-x" is no switch,
+  // and as a relative name it is made absolute against the folder the program started in.
   std::string line = "\"" + exe + "\" \"C:\\my music\\a b.wav\" -x " + saved;
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -129,7 +130,8 @@ TEST(Program, ListsTheSavedEntriesThenTheArgumentsAndSavesThemOnClose) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0u);
   const std::string after = harness::ReadAll(dir + "\\brimvale.ini");
-  EXPECT_NE(after.find("Count=4\r\n0=" + saved + "\r\n1=C:\\my music\\a b.wav\r\n2=-x\r\n3=" + saved + "\r\n"),
+  EXPECT_NE(after.find("Count=4\r\n0=" + saved + "\r\n1=C:\\my music\\a b.wav\r\n2=" + dir + "\\-x\r\n3=" + saved +
+                       "\r\n"),
             std::string::npos)
       << after;
 }

@@ -127,3 +127,186 @@ TEST(Folders, ExistsAndRemoveFileSeeADoubleByteName) {
 }
 
 }  // namespace
+
+namespace {
+
+void Touch(const std::string& path, const std::string& bytes = "RIFF") {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+std::string ShortName(const std::string& path) {
+  char buf[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+}
+
+}  // namespace
+
+TEST(ComparablePath, NamesOfOneFileCompareEqualAndOthersDoNot) {
+  const std::string dir = harness::FreshDir();
+  const std::string music = dir + "\\Music Folder";
+  CreateDirectoryA(music.c_str(), nullptr);
+  CreateDirectoryA((music + "\\sub").c_str(), nullptr);
+  Touch(music + "\\x.ogg");
+  const std::string shortMusic = ShortName(music);
+  // Wine gives a long name a short one of its own making, which opens the same folder.
+  ASSERT_NE(shortMusic, "");
+  ASSERT_NE(shortMusic, music);
+  const std::string x = music + "\\x.ogg";
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  SetCurrentDirectoryA(music.c_str());
+  const struct {
+    std::string path;
+    bool same;
+  } cases[] = {
+      {music + "\\.\\x.ogg", true},
+      {music + "\\sub\\..\\x.ogg", true},
+      {music + "\\\\x.ogg", true},
+      {dir + "/Music Folder/x.ogg", true},
+      {dir + "\\MUSIC FOLDER\\X.OGG", true},
+      {shortMusic + "\\x.ogg", true},
+      {"x.ogg", true},  // against the current folder
+      {shortMusic + "\\new.ogg", false},
+      {music + "\\y.ogg", false},
+      {music + "\\x.ogg.ogg", false},
+      {music + "\\sub\\x.ogg", false},
+  };
+  win32::Win32FileSystem fs;
+  for (const auto& c : cases)
+    EXPECT_EQ(fs.ComparablePath(c.path) == fs.ComparablePath(x), c.same) << c.path << " / " << fs.ComparablePath(c.path);
+  // A file that does not exist yet, below a short name, is named by its long folder too.
+  EXPECT_EQ(fs.ComparablePath(shortMusic + "\\new.ogg"), fs.ComparablePath(music + "\\new.ogg"));
+  SetCurrentDirectoryA(cwd);
+}
+
+TEST(ComparablePath, CaseIsFoldedAsTheFileSystemFoldsItBeyondAscii) {
+  // Greek and full-width letters of code page 932 name one file in either case.
+  const std::string dir = harness::FreshDir();
+  win32::Win32FileSystem fs;
+  const struct {
+    std::string lower, upper;
+  } cases[] = {{Ansi("α.wav"), Ansi("Α.WAV")}, {Ansi("ａｂ.ogg"), Ansi("ＡＢ.OGG")}, {Ansi("曲.ogg"), Ansi("曲.OGG")}};
+  for (const auto& c : cases) {
+    Touch(dir + "\\" + c.lower);
+    // The file system itself finds the one by the other.
+    ASSERT_TRUE(harness::Exists(dir + "\\" + c.upper)) << c.upper;
+    EXPECT_EQ(fs.ComparablePath(dir + "\\" + c.lower), fs.ComparablePath(dir + "\\" + c.upper)) << c.upper;
+  }
+  EXPECT_NE(fs.ComparablePath(dir + "\\" + Ansi("α.wav")), fs.ComparablePath(dir + "\\" + Ansi("β.wav")));
+}
+
+TEST(FileStamp, OneFileByTwoNamesHasOneIdentityAndAChangeShows) {
+  const std::string dir = harness::FreshDir();
+  const std::string a = dir + "\\a.ogg", link = dir + "\\link.ogg", other = dir + "\\other.ogg";
+  Touch(a, "one");
+  Touch(other, "one");
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), a.c_str(), nullptr));
+  win32::Win32FileSystem fs;
+  const app::FileStamp sa = fs.Stat(a);
+  ASSERT_TRUE(sa.exists);
+  EXPECT_TRUE(sa.SameFile(fs.Stat(link)));
+  EXPECT_TRUE(sa.SameFile(fs.Stat(ShortName(dir) + "\\A.OGG")));
+  EXPECT_FALSE(sa.SameFile(fs.Stat(other)));
+  EXPECT_FALSE(fs.Stat(dir + "\\missing.ogg").exists);
+  Touch(a, "longer");
+  const app::FileStamp after = fs.Stat(a);
+  EXPECT_TRUE(after.SameFile(sa));
+  EXPECT_NE(after, sa);
+  EXPECT_EQ(after.size, 6u);
+}
+
+TEST(SettingsFile, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
+  using R = app::SettingsStore::ReadResult;
+  const std::string dir = harness::FreshDir();
+  Touch(dir + "\\ok.ini", "[List]\r\nCount=0\r\n");
+  CreateDirectoryA((dir + "\\folder.ini").c_str(), nullptr);
+  Touch(dir + "\\locked.ini", "[List]\r\n");
+  // Another program holds it open and shares it with no one.
+  HANDLE lock = CreateFileA((dir + "\\locked.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const struct {
+    std::string name;
+    R result;
+  } cases[] = {
+      {"ok.ini", R::Ok},
+      {"missing.ini", R::Missing},
+      {"no\\such\\folder.ini", R::Missing},
+      {"folder.ini", R::Unreadable},
+      {"locked.ini", R::Unreadable},
+  };
+  for (const auto& c : cases) {
+    std::string content = "old";
+    EXPECT_EQ(win32::IniFileStore(dir + "\\" + c.name).ReadContent(content), c.result) << c.name;
+    EXPECT_EQ(content, c.result == R::Ok ? "[List]\r\nCount=0\r\n" : "") << c.name;
+  }
+  CloseHandle(lock);
+}
+
+TEST(SettingsFile, ASaveKeepsTheFilesAttributesAndARefusedOneTheFile) {
+  const std::string dir = harness::FreshDir();
+  const std::string path = dir + "\\brimvale.ini";
+  win32::IniFileStore store(path);
+  Touch(path, "[List]\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  // A read-only file is not written.
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(store.Write("[List]\r\nCount=1\r\n"));
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SettingsFile, ASaveRemovesTheTemporaryFilesOfInterruptedSavesButNotOneBeingWritten) {
+  const std::string dir = harness::FreshDir();
+  const std::string path = dir + "\\brimvale.ini";
+  // Left by saves that were killed, in the names a save gives its temporary file.
+  const std::string left1 = path + ".~1234-0123456789abcdef.tmp", left2 = path + ".~77-fedcba9876543210.tmp";
+  // Another running copy's save in progress: open, shared with no one.
+  const std::string busy = path + ".~4321-00112233445566.tmp";
+  Touch(left1, "[List]\r\nCount=9\r\n");
+  Touch(left2, "");
+  HANDLE writer = CreateFileA(busy.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  win32::IniFileStore store(path);
+  ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));
+  EXPECT_FALSE(harness::Exists(left1));
+  EXPECT_FALSE(harness::Exists(left2));
+  EXPECT_TRUE(harness::Exists(busy));
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+  CloseHandle(writer);
+  // The next save removes that one too, once its writer has gone.
+  ASSERT_TRUE(store.Write("[List]\r\nCount=1\r\n"));
+  EXPECT_FALSE(harness::Exists(busy));
+  // Nothing but the settings file is left.
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (std::string(fd.cFileName) != "." && std::string(fd.cFileName) != "..") names.push_back(fd.cFileName);
+  } while (FindNextFileA(find, &fd));
+  FindClose(find);
+  EXPECT_EQ(names, std::vector<std::string>{"brimvale.ini"});
+}
+
+TEST(SettingsFile, AFilePlantedAtAPredictableTemporaryNameIsNeverWrittenThrough) {
+  // A hard link to another file, planted where a save with a name made of the
+  // process id alone would write: the other file must stay as it is.
+  const std::string dir = harness::FreshDir();
+  const std::string path = dir + "\\brimvale.ini", victim = dir + "\\victim.txt";
+  Touch(victim, "precious");
+  for (const std::string& planted : {path + ".tmp" + std::to_string(GetCurrentProcessId()),
+                                     path + ".tmp", path + "." + std::to_string(GetCurrentProcessId()) + ".tmp"})
+    ASSERT_TRUE(CreateHardLinkA(planted.c_str(), victim.c_str(), nullptr)) << planted;
+  win32::IniFileStore store(path);
+  ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));
+  EXPECT_EQ(harness::ReadAll(victim), "precious");
+  EXPECT_EQ(harness::ReadAll(path), "[List]\r\nCount=0\r\n");
+}

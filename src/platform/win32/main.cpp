@@ -19,7 +19,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The Explorer verb under HKEY_CLASSES_ROOT, with this program's own path.
     settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
     win32::Win32FolderBrowserPort browser;
-    app::Services services{app,  encoder, fs, settings, verb, browser, encode::Traits::Windows(),
+    // The text rules follow the system's code page, not only code page 932.
+    app::Services services{app,  encoder, fs, settings, verb, browser, win32::WindowsTraits(),
                            win32::CommandLineArguments()};
     rc = app::RunApplication(services);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "encode/command_line.h"
 #include "settings/shell_verb.h"
 #include "ui/ui.h"
 #include "widgets/folder_dialog.h"
@@ -18,7 +19,8 @@ namespace win32 {
 
 class Win32App;
 
-// The encoder process record: CreateProcessA with the command line as given.
+// The encoder process record: CreateProcessA with the command line as given,
+// the encoder in a job object of its own that a stop ends as a whole.
 class Win32Process : public ui::Process {
  public:
   Win32Process() = default;
@@ -39,7 +41,12 @@ class Win32Process : public ui::Process {
 
  private:
   void CloseHandles();
+  // Ends the job (or the process where there is none); false when refused.
+  bool EndJob();
   PROCESS_INFORMATION info_{};
+  HANDLE job_ = nullptr;
+  bool endJobOnClose_ = true;  // closing the job's handle ends what is left in it
+  bool stopped_ = false;       // a stop has ended the job; waiting for the process to go
   DWORD exitCode_ = 0;
 };
 
@@ -78,9 +85,11 @@ class Win32FolderBrowserPort : public widgets::FolderBrowserPort {
   bool Browse(const Request& request, Callback& callback, std::string& chosen) override;
   void SetSelection(intptr_t window, const std::string& path) override;
   void SetStatusText(intptr_t window, const std::string& text) override;
+  std::string ChosenPathTooLong() const override { return tooLong_; }
 
  private:
   IMalloc* malloc_ = nullptr;  // from Available until the end of Browse
+  std::string tooLong_;        // the chosen folder's path when the A functions cannot take it
 };
 
 // The registry accessor: one current key under a root, every key opened with
@@ -107,6 +116,9 @@ class Win32Registry : public settings::Registry {
 std::unique_ptr<settings::Registry> ClassesRootRegistry();
 // The Explorer verb for a program at exePath, its caption in the ANSI code page.
 settings::RegistryShellVerb ShellVerb(const std::string& exePath);
+
+// The Windows traits with the text rules of the system's ANSI code page.
+encode::Traits WindowsTraits();
 
 // The executable's full path (GetModuleFileNameA, any length).
 std::string ModulePath();

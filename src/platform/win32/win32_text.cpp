@@ -4,6 +4,13 @@
 
 namespace win32 {
 
+text::CodePage SystemCodePage() {
+  const UINT acp = GetACP();
+  text::CodePage cp;
+  for (unsigned b = 0x80; b < 256; ++b) cp.SetLeadByte(static_cast<unsigned char>(b), IsDBCSLeadByteEx(acp, static_cast<BYTE>(b)));
+  return cp;
+}
+
 std::wstring Widen(const std::string& text, unsigned codePage) {
   if (text.empty()) return {};
   const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);

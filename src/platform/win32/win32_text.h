@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "text/text.h"
+
 namespace win32 {
+
+// The lead bytes of the system's ANSI code page (GetACP, IsDBCSLeadByteEx):
+// the text rules of the core follow the code page the system uses.
+text::CodePage SystemCodePage();
 
 // UTF-16 from text in the given code page, and back.
 std::wstring Widen(const std::string& text, unsigned codePage);

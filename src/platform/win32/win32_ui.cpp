@@ -747,6 +747,7 @@ ui::Control* Win32Form::Find(const std::string& name) {
 
 ui::Control* Win32Form::FocusedControl() {
   HWND focus = GetFocus();
+  if (!focus) return nullptr;  // windowless controls have no handle to match
   for (const auto& [name, h] : hwnds_)
     if (h == focus) return Find(name);
   return nullptr;
@@ -838,7 +839,12 @@ void Win32Form::SetClientSize(int width, int height) {
 void Win32Form::SetWindowState(ui::WindowState state) {
   if (!IsWindowVisible(hwnd_)) return;
   if (state == ui::WindowState::Minimized) {
-    if (!IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
+    // A minimised window loses its focus (Wine sends no deactivation for it):
+    // the control that had it gets it back on restoring.
+    if (!IsIconic(hwnd_)) {
+      RememberFocus();
+      ShowWindow(hwnd_, SW_MINIMIZE);
+    }
     return;
   }
   if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
@@ -894,12 +900,8 @@ void Win32Form::EndModal(int result) {
 }
 
 void Win32Form::Guard(const std::function<void()>& handler) {
-  // No exception may cross the window procedure.
-  try {
-    ui::Dispatch(app_, handler);
-  } catch (const std::exception& e) {
-    app_.ShowError(e.what());
-  }
+  // No exception may cross the window procedure; the policy is the core's.
+  ui::Dispatch(app_, handler);
 }
 
 void Win32Form::Click(const ui::ControlDesc& d) {
@@ -977,8 +979,7 @@ bool Win32Form::Mnemonic(char c) {
     if (!IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
     switch (d.kind) {
       case ui::Kind::Button:
-        ::SetFocus(h);
-        UpdateDefaultButton();
+        // Pressed where it is: the focus stays on the control that had it.
         Click(d);
         return true;
       case ui::Kind::CheckBox:
@@ -1036,8 +1037,9 @@ bool Win32Form::PreTranslate(const MSG& msg) {
         case VK_RETURN: {
           if (comboOpen || comboFocus) return false;
           if (focus && IsChild(hwnd_, focus) && IsPushButton(focus)) {
+            // A button that is hidden or switched off is never pressed, focused or not.
             auto it = byId_.find(GetDlgCtrlID(focus));
-            if (it != byId_.end()) Click(*it->second);
+            if (it != byId_.end() && IsWindowVisible(focus) && IsWindowEnabled(focus)) Click(*it->second);
             return true;
           }
           if (!defaultName_.empty()) {
@@ -1106,6 +1108,11 @@ void Win32Form::ShowPopup(HWND from, LPARAM pos) {
   }
 }
 
+void Win32Form::RememberFocus() {
+  HWND f = GetFocus();
+  if (f && IsChild(hwnd_, f)) focus_ = f;
+}
+
 void Win32Form::RestoreFocus() {
   if (focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
     ::SetFocus(focus_);
@@ -1172,10 +1179,12 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       ShowPopup(reinterpret_cast<HWND>(wp), lp);
       return 0;
     }
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_MINIMIZE) RememberFocus();
+      break;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
-        HWND f = GetFocus();
-        if (f && IsChild(hwnd_, f)) focus_ = f;
+        RememberFocus();
       } else if (!HIWORD(wp)) {
         RestoreFocus();
         UpdateDefaultButton();
@@ -1344,31 +1353,96 @@ void Win32App::ShowError(const std::string& message) {
   MessageBoxA(OwnerWindow(), ToAnsi(message + ".").c_str(), ToAnsi(title_).c_str(), MB_ICONHAND | MB_OK);
 }
 
+namespace {
+
+// The buffer of an open-file dialog that grows with the choice while the
+// dialog is open, so a choice of any size arrives whole from one showing.
+struct OpenFileRoom {
+  OPENFILENAMEA* ofn = nullptr;
+  std::vector<char> buffer;
+  WNDPROC dialogProc = nullptr;  // the dialog's own procedure, under ours
+};
+
+const char* const kOpenFileRoomProp = "BrimvaleOpenFileRoom";
+
+// Makes the buffer hold the folder and every name the dialog now has (the
+// file-name box with the names of the selected files, each in quotes).
+void MakeRoom(HWND dialog, OpenFileRoom& room, OPENFILENAMEA* notified) {
+  const LRESULT folder = SendMessageA(dialog, CDM_GETFOLDERPATH, 0, 0);
+  const LRESULT spec = SendMessageA(dialog, CDM_GETSPEC, 0, 0);
+  if (folder < 0 || spec < 0) return;
+  // The quotes around each name make room for the zero bytes between them;
+  // a name typed with a folder of its own may need a folder's length more.
+  const size_t needed = static_cast<size_t>(folder) + static_cast<size_t>(spec) + 2 * MAX_PATH;
+  if (needed <= room.buffer.size()) return;
+  room.buffer.assign(needed * 2, '\0');
+  for (OPENFILENAMEA* o : {room.ofn, notified}) {
+    if (!o) continue;
+    o->lpstrFile = room.buffer.data();
+    o->nMaxFile = static_cast<DWORD>(room.buffer.size());
+  }
+}
+
+// Open (a click, Enter in the file-name box) reaches the dialog through here
+// first: the names typed or selected by then all fit before it takes them.
+LRESULT CALLBACK OpenDialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* room = static_cast<OpenFileRoom*>(GetPropA(dialog, kOpenFileRoomProp));
+  if (!room) return DefWindowProcA(dialog, msg, wp, lp);
+  const WNDPROC own = room->dialogProc;
+  if (msg == WM_COMMAND && LOWORD(wp) == IDOK) MakeRoom(dialog, *room, nullptr);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    RemovePropA(dialog, kOpenFileRoomProp);
+  }
+  return CallWindowProcA(own, dialog, msg, wp, lp);
+}
+
+UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT msg, WPARAM, LPARAM lp) {
+  // The hook is a child of the Explorer-style dialog.
+  HWND dialog = GetParent(hook);
+  if (msg == WM_INITDIALOG) {
+    auto* room = reinterpret_cast<OpenFileRoom*>(reinterpret_cast<OPENFILENAMEA*>(lp)->lCustData);
+    if (room && dialog && !room->dialogProc) {
+      SetPropA(dialog, kOpenFileRoomProp, room);
+      room->dialogProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OpenDialogProc)));
+    }
+  } else if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == CDN_SELCHANGE) {
+    // A double-click or Enter in the list opens without the Open button.
+    auto* notice = reinterpret_cast<OFNOTIFYA*>(lp);
+    if (auto* room = static_cast<OpenFileRoom*>(GetPropA(dialog, kOpenFileRoomProp)))
+      MakeRoom(dialog, *room, notice->lpOFN);
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool Win32App::OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) {
   const std::string filter = FilterForDialog(ToAnsi(options.filter));
-  // Room for many names at first; a choice that does not fit makes the buffer grow.
-  std::vector<char> buffer(options.multiSelect ? 65536 : 4096, '\0');
-  while (true) {
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = OwnerWindow();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrDefExt = options.defaultExt.empty() ? nullptr : options.defaultExt.c_str();
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
-    if (options.multiSelect) ofn.Flags |= OFN_ALLOWMULTISELECT;
-    if (GetOpenFileNameA(&ofn)) {
-      files = ParseOpenFileResult(buffer.data(), buffer.size());
-      return !files.empty();
-    }
-    if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return false;
-    // The first two bytes say how much the choice needs, when that fits in them.
-    const size_t needed = static_cast<unsigned char>(buffer[0]) | (static_cast<unsigned char>(buffer[1]) << 8);
-    const size_t size = std::max(buffer.size() * 2, needed + 2);
-    buffer.assign(size, '\0');
+  OpenFileRoom room;
+  room.buffer.assign(options.multiSelect ? 65536 : 4096, '\0');
+  OPENFILENAMEA ofn{};
+  room.ofn = &ofn;
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = OwnerWindow();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = room.buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(room.buffer.size());
+  ofn.lpstrDefExt = options.defaultExt.empty() ? nullptr : options.defaultExt.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+  if (options.multiSelect) {
+    // The buffer grows while the dialog is open (see MakeRoom).
+    ofn.Flags |= OFN_ALLOWMULTISELECT | OFN_ENABLEHOOK;
+    ofn.lpfnHook = &OpenDialogHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&room);
   }
+  // A failure (also a buffer that was too small after all) counts as a cancel;
+  // the dialog is never shown a second time.
+  if (!GetOpenFileNameA(&ofn)) return false;
+  files = ParseOpenFileResult(ofn.lpstrFile, ofn.nMaxFile);
+  return !files.empty();
 }
 
 void Win32App::OpenUrl(const std::string& url) {

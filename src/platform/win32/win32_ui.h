@@ -100,6 +100,9 @@ class Win32Form : public ui::Form, public Window {
   void FocusFirst();
   bool Mnemonic(char c);
   void ShowPopup(HWND from, LPARAM pos);
+  // The focused control is remembered while the window is inactive or
+  // minimised, and gets the focus back when it returns.
+  void RememberFocus();
   void RestoreFocus();
   void Guard(const std::function<void()>& handler);
   void AddHint(HWND control, const std::string& hint);
