@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/settings_store.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
-#include "ui/headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -22,20 +22,19 @@ using testdoubles::RecordingVerb;
 
 struct Rig {
   explicit Rig(const std::string& iniPath) : store(iniPath) {
-    main.SetDialogs(&about, &options);
     options.SetBitRateIndex(1);
   }
   ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
-  ui::headless::HeadlessApp app;
+  headless::HeadlessApp app;
   posix::PosixProcess proc;
   posix::PosixFileSystem fs;
   posix::FileSettingsStore store;
   RecordingVerb verb;
   NoFolders folders;
   app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::TOggEncodeF main{services};
-  app::TAboutF about{app};
-  app::TEncodeOptionF options{app};
+  app::Program program{services};
+  app::TOggEncodeF& main = program.Main();
+  app::TEncodeOptionF& options = program.Options();
 };
 
 using TempDir = testsupport::TempDir;
@@ -72,7 +71,7 @@ void DropAppend(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) names.push_back("/home/user/music/" + std::to_string(i) + ".wav");
   for (auto _ : state) {
     Rig rig(dir + "/brimvale.ini");
-    static_cast<ui::headless::HeadlessForm&>(rig.main.form()).Drop(names);
+    static_cast<headless::HeadlessForm&>(rig.main.form()).Drop(names);
     benchmark::DoNotOptimize(rig.list().Count());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -130,7 +129,7 @@ void StopLatency(benchmark::State& state) {
     usleep(2000);  // let it start sleeping
     state.ResumeTiming();
     proc.RequestStop();
-    while (proc.ExitCode() == ui::kStillActive) {
+    while (proc.ExitCode() == port::kStillActive) {
       const int grace = proc.StopGraceLeftMs();
       pollfd p{static_cast<int>(proc.WaitHandle()), POLLIN, 0};
       poll(&p, 1, grace < 0 ? 1000 : std::clamp(grace, 1, 1000));
@@ -149,7 +148,7 @@ void StopToNextEvent(benchmark::State& state) {
   const std::string& dir = tmp;
   const std::string pids = dir + "/pids";
   Rig rig(dir + "/brimvale.ini");
-  auto& form = static_cast<ui::headless::HeadlessForm&>(rig.main.form());
+  auto& form = static_cast<headless::HeadlessForm&>(rig.main.form());
   form.Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   unsetenv("BRIMVALE_TEST_LOG");
   setenv("BRIMVALE_TEST_SLEEP_MS", "60000", 1);

@@ -15,7 +15,7 @@
 #include "platform/posix/settings_store.h"
 #include "settings/profile.h"
 #include "support/temp_dir.h"
-#include "text/text.h"
+#include "base/text.h"
 
 namespace {
 

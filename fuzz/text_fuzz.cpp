@@ -5,7 +5,7 @@
 #include <string>
 
 #include "encode/command_line.h"
-#include "text/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <vector>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/settings_store.h"
 #include "support/doubles.h"
-#include "ui/headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ class Faults : public ::testing::Test {
   }
   Faults() {
     unsetenv("BRIMVALE_TEST_LOG");
-    main.SetDialogs(&about, &options);
     main.form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   }
   ~Faults() override {
@@ -49,16 +48,17 @@ class Faults : public ::testing::Test {
 
   std::string dir = MakeDir();
   std::string ini = dir + "/cfg/brimvale.ini";
-  ui::headless::HeadlessApp app;
+  headless::HeadlessApp app;
   posix::PosixProcess proc;
   posix::PosixFileSystem fs;
   posix::FileSettingsStore store{ini};
   RecordingVerb verb;
   NoFolders folders;
   app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::TOggEncodeF main{services};
-  app::TAboutF about{app};
-  app::TEncodeOptionF options{app};
+  app::Program program{services};
+  app::TOggEncodeF& main = program.Main();
+  app::TAboutF& about = program.About();
+  app::TEncodeOptionF& options = program.Options();
 };
 
 TEST_F(Faults, BinaryGarbageLoadsAndTheNextSaveReadsBack) {
@@ -108,7 +108,7 @@ TEST_F(Faults, AFolderThatTurnsUnwritableBetweenSavesLosesNothing) {
   try {
     main.SaveSettings();
     FAIL() << "the save reported success";
-  } catch (const ui::Error& e) {
+  } catch (const base::Error& e) {
     EXPECT_EQ(std::string(e.what()), ini + " に書き込めません");
   }
   EXPECT_EQ(list().Count(), 2);
@@ -229,7 +229,7 @@ TEST_F(Faults, AnUnreadableSettingsFileIsNeverReplaced) {
     try {
       main.SaveSettings();
       ADD_FAILURE() << "save " << i << " reported success";
-    } catch (const ui::Error& e) {
+    } catch (const base::Error& e) {
       EXPECT_EQ(std::string(e.what()), ini + " に書き込めません");
     }
   }

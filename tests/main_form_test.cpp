@@ -9,29 +9,29 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "settings/profile.h"
 #include "support/doubles.h"
-#include "ui/headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
-using ui::headless::HeadlessApp;
-using ui::headless::HeadlessForm;
+using headless::HeadlessApp;
+using headless::HeadlessForm;
 
 using testdoubles::MemoryStore;
 using testdoubles::NoFolders;
 using testdoubles::RecordingVerb;
 
 // A folder browser that opens, moves its selection once and ends as told.
-class ScriptedBrowser : public widgets::FolderBrowserPort {
+class ScriptedBrowser : public port::FolderBrowser {
  public:
   bool Available() override { return true; }
   bool Browse(const Request& r, Callback& cb, std::string& chosen) override {
     requests.push_back(r);
-    cb.Notice(9, widgets::BFFM_INITIALIZED, nullptr);
-    if (answer) cb.Notice(9, widgets::BFFM_SELCHANGED, &*answer);
+    cb.Notice(9, port::BFFM_INITIALIZED, nullptr);
+    if (answer) cb.Notice(9, port::BFFM_SELCHANGED, &*answer);
     chosen = answer.value_or("");
     return answer.has_value();
   }
@@ -79,7 +79,6 @@ class MainForm : public ::testing::Test {
     setenv("BRIMVALE_TEST_LOG", log.c_str(), 1);
     for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF"}) unsetenv(v);
     app.SetTitle("Brimvale");
-    main.SetDialogs(&about, &options);
     main.form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
     options.SetBitRateIndex(1);
     form().Show();
@@ -133,9 +132,10 @@ class MainForm : public ::testing::Test {
   RecordingVerb verb;
   ScriptedBrowser browser;
   app::Services services{app, proc, fs, store, verb, browser, encode::Traits::Posix(), {}};
-  app::TOggEncodeF main{services};
-  app::TAboutF about{app};
-  app::TEncodeOptionF options{app};
+  app::Program program{services};
+  app::TOggEncodeF& main = program.Main();
+  app::TAboutF& about = program.About();
+  app::TEncodeOptionF& options = program.Options();
 };
 
 TEST_F(MainForm, ThreeEntriesRunStrictlyOneAfterAnother) {
@@ -424,11 +424,11 @@ TEST_F(MainForm, PathsInMessagesAreConvertedToTheMessagesText) {
   app.toUtf8Marker = "@";
   store.refuse = true;
   EXPECT_THROW(
-      try { main.SaveSettings(); } catch (const ui::Error& e) {
+      try { main.SaveSettings(); } catch (const base::Error& e) {
         EXPECT_STREQ(e.what(), "@/cfg/brimvale.ini に書き込めません");
         throw;
       },
-      ui::Error);
+      base::Error);
   setenv("BRIMVALE_TEST_EXIT", "1", 1);
   Fill({Src("a.wav")});
   store.refuse = false;
@@ -475,11 +475,11 @@ TEST_F(MainForm, AboutBoxShowsItsHeadingsAndLinks) {
   auto& heading = box.Get<ui::ExLabelControl>("ExLabel1").Label();
   EXPECT_EQ(heading.caption, "Brimvale");
   EXPECT_TRUE(heading.Font3D());
-  EXPECT_EQ(heading.BackFont(), widgets::clWhite);
+  EXPECT_EQ(heading.BackFont(), port::clWhite);
   EXPECT_EQ(heading.alignment, widgets::taCenter);
   EXPECT_EQ(box.Get<ui::ExLabelControl>("ExLabel2").Label().caption, "Version 1.01");
   auto& link = box.Get<ui::UrlLabelControl>("ProUrlLabel1").Link();
-  EXPECT_EQ(link.Color(), widgets::clBlue);
+  EXPECT_EQ(link.Color(), port::clBlue);
 
   int showings = 0;
   box.onShowModal = [&](HeadlessForm& f) {
@@ -501,7 +501,7 @@ TEST_F(MainForm, AboutBoxShowsItsHeadingsAndLinks) {
   };
   form().Click("btnAbout");
   EXPECT_EQ(showings, 2);
-  EXPECT_EQ(link.Color(), widgets::clNavy) << "the link stays visited";
+  EXPECT_EQ(link.Color(), port::clNavy) << "the link stays visited";
 }
 
 TEST(MainFormStartup, SavedEntriesComeFirstThenTheArguments) {
@@ -513,10 +513,9 @@ TEST(MainFormStartup, SavedEntriesComeFirstThenTheArguments) {
   RecordingVerb verb;
   NoFolders folders;
   app::Services s{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {"/m/arg.wav", "-x"}};
-  app::TOggEncodeF main(s);
-  app::TAboutF about(app);
-  app::TEncodeOptionF options(app);
-  main.SetDialogs(&about, &options);
+  app::Program program(s);
+  app::TOggEncodeF& main = program.Main();
+  app::TEncodeOptionF& options = program.Options();
   app.Run(main.form());
   auto& list = main.form().Get<ui::ListBox>("lstSrcFile");
   std::vector<std::string> items;
@@ -712,8 +711,8 @@ TEST_F(MainForm, NamesWithLineBreaksAreRefusedAtEveryIntake) {
   // Arguments too; what is saved reads back entry for entry.
   MemoryStore argStore;
   app::Services s{app, proc, fs, argStore, verb, browser, encode::Traits::Posix(), {"/m/a.wav", "/m/\n[x]", "/m/b.wav"}};
-  app::TOggEncodeF other(s);
-  other.SetDialogs(&about, &options);
+  app::Program otherProgram(s);
+  app::TOggEncodeF& other = otherProgram.Main();
   static_cast<HeadlessForm&>(other.form()).Show();
   other.SaveSettings();
   other.LoadSettings();

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "support/doubles.h"
 #include "support/wav.h"
-#include "ui/headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -36,17 +36,16 @@ TEST(Oggenc, AwkwardNamesEncodeAndUnreadableEntriesStay) {
   const std::vector<std::string> bad = {dir + "/missing.wav", dir, dir + "/not-audio.mp3"};
   std::ofstream(dir + "/not-audio.mp3") << "this is not audio";
 
-  ui::headless::HeadlessApp app;
+  headless::HeadlessApp app;
   posix::PosixProcess proc;
   posix::PosixFileSystem fs;
   MemoryStore store;
   RecordingVerb verb;
   NoFolders folders;
   app::Services s{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::TOggEncodeF main(s);
-  app::TAboutF about(app);
-  app::TEncodeOptionF options(app);
-  main.SetDialogs(&about, &options);
+  app::Program program(s);
+  app::TOggEncodeF& main = program.Main();
+  app::TEncodeOptionF& options = program.Options();
   options.SetBitRateIndex(1);
   auto& list = main.form().Get<ui::ListBox>("lstSrcFile");
   for (const auto& e : good) list.Append(e);

@@ -24,10 +24,10 @@ std::string Slurp(const std::string& path) {
 
 // Runs the stand-in encoder to its end and returns its exit code.
 int RunToEnd(posix::PosixProcess& p, bool hide) {
-  ui::EncoderCommand cmd{"", {TEST_ENCODER, "--output=/dev/null"}};
+  port::EncoderCommand cmd{"", {TEST_ENCODER, "--output=/dev/null"}};
   if (!p.Start(cmd, hide)) return -1;
   int code;
-  while ((code = p.ExitCode()) == ui::kStillActive) usleep(1000);
+  while ((code = p.ExitCode()) == port::kStillActive) usleep(1000);
   return code;
 }
 
@@ -74,7 +74,7 @@ TEST(PosixProcess, TerminateEndsAHangingEncoderAndReapsIt) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "60000", 1);
   ASSERT_TRUE(p.Start({"", {TEST_ENCODER}}, true));
   unsetenv("BRIMVALE_TEST_SLEEP_MS");
-  EXPECT_EQ(p.ExitCode(), ui::kStillActive);
+  EXPECT_EQ(p.ExitCode(), port::kStillActive);
   EXPECT_GE(p.WaitHandle(), 0);
   EXPECT_TRUE(p.Terminate());
   EXPECT_EQ(p.ExitCode(), 0);

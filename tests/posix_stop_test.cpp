@@ -20,11 +20,11 @@
 #include <sstream>
 #include <thread>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
-#include "ui/headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ std::pair<int, int> PollToEnd(posix::PosixProcess& p) {
     poll(&fd, 1, grace < 0 ? 1000 : std::clamp(grace, 1, 1000));
     graceBefore = p.StopGraceLeftMs();
     code = p.ExitCode();
-  } while (code == ui::kStillActive);
+  } while (code == port::kStillActive);
   return {code, graceBefore};
 }
 
@@ -243,7 +243,7 @@ TEST_F(PosixStop, RequestStopReturnsAtOnceAndTheForcibleEndFollowsTheGrace) {
   const int grace = p.StopGraceLeftMs();
   EXPECT_GT(grace, 0);
   EXPECT_LE(grace, p.graceMs);
-  EXPECT_EQ(p.ExitCode(), ui::kStillActive);
+  EXPECT_EQ(p.ExitCode(), port::kStillActive);
   EXPECT_TRUE(p.RequestStop()) << "a second request while it runs is still a request";
 
   const auto [code, graceBefore] = PollToEnd(p);
@@ -308,13 +308,12 @@ class StopRun : public PosixStop {
     log = tmp.path + "/log";
     setenv("BRIMVALE_TEST_LOG", log.c_str(), 1);
     app.SetTitle("Brimvale");
-    main.SetDialogs(&about, &options);
     ctl("edtOggPath").SetText(TEST_ENCODER);
     options.SetBitRateIndex(1);
     form().Show();
   }
 
-  ui::headless::HeadlessForm& form() { return static_cast<ui::headless::HeadlessForm&>(main.form()); }
+  headless::HeadlessForm& form() { return static_cast<headless::HeadlessForm&>(main.form()); }
   ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
   ui::Control& ctl(const std::string& n) { return main.form().Get<ui::Control>(n); }
   std::vector<std::string> Items() {
@@ -366,16 +365,17 @@ class StopRun : public PosixStop {
   }
 
   std::string log;
-  ui::headless::HeadlessApp app;
+  headless::HeadlessApp app;
   posix::PosixProcess proc;
   posix::PosixFileSystem fs;
   testdoubles::MemoryStore store;
   testdoubles::RecordingVerb verb;
   testdoubles::NoFolders folders;
   app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::TOggEncodeF main{services};
-  app::TAboutF about{app};
-  app::TEncodeOptionF options{app};
+  app::Program program{services};
+  app::TOggEncodeF& main = program.Main();
+  app::TAboutF& about = program.About();
+  app::TEncodeOptionF& options = program.Options();
 };
 
 TEST_F(StopRun, StopEndsAWrapperScriptEncoderWithEverythingItStarted) {

@@ -62,7 +62,7 @@ TEST(SettingsKill, TwoHundredKilledSavesLeaveAWholeFileAndNoTemporaryFile) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     std::string now;
-    ASSERT_EQ(posix::FileSettingsStore(ini).ReadContent(now), app::SettingsStore::ReadResult::Ok);
+    ASSERT_EQ(posix::FileSettingsStore(ini).ReadContent(now), port::SettingsStore::ReadResult::Ok);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     leftovers += static_cast<int>(Names(dir.path).size()) - 1;
   }

@@ -19,7 +19,7 @@
 namespace {
 
 using posix::FileSettingsStore;
-using Read = app::SettingsStore::ReadResult;
+using Read = port::SettingsStore::ReadResult;
 using testsupport::TempDir;
 
 std::string Slurp(const std::string& path) {

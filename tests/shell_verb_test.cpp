@@ -9,7 +9,7 @@
 namespace {
 
 // HKEY_CLASSES_ROOT in memory: key paths compare without regard to case.
-class MemoryRegistry : public settings::Registry {
+class MemoryRegistry : public port::Registry {
  public:
   struct Key {
     std::optional<std::string> value;
@@ -36,7 +36,7 @@ class MemoryRegistry : public settings::Registry {
   }
   std::string ReadDefault() override {
     const Key& key = keys.at(current);
-    if (!key.stringType) throw ui::Error(settings::RegistryMessage(settings::kRegBadType, ""));
+    if (!key.stringType) throw base::Error(port::RegistryMessage(port::kRegBadType, ""));
     return key.value.value_or("");
   }
   void WriteDefault(const std::string& v) override {
@@ -115,7 +115,7 @@ TEST(ShellVerb, AValueOfTheWrongTypeIsAnError) {
   try {
     settings::RegisterShellVerb(reg, kExe);
     FAIL() << "no error";
-  } catch (const ui::Error& e) {
+  } catch (const base::Error& e) {
     EXPECT_STREQ(e.what(), "'' のﾃﾞｰﾀ型が不正です");
   }
   EXPECT_TRUE(reg.current.empty()) << "the key was closed";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "encode/command_line.h"
-#include "text/text.h"
+#include "base/text.h"
 
 namespace {
 

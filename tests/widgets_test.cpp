@@ -11,6 +11,7 @@
 namespace {
 
 using namespace widgets;
+using namespace port;
 
 // Records every call; text is 12 pixels a line.
 class RecordingCanvas : public Canvas {
@@ -158,7 +159,7 @@ TEST(TExLabel, PaintSteps) {
 }
 
 // A browser that plays a script of notices.
-class ScriptedBrowser : public FolderBrowserPort {
+class ScriptedBrowser : public FolderBrowser {
  public:
   bool Available() override { return available; }
   bool Browse(const Request& r, Callback& cb, std::string& chosen) override {
@@ -221,11 +222,11 @@ TEST(TFolderDialog, NoticesOpenFlagAndEvents) {
   };
   d.OnClose = [&](TFolderDialog& s) { events.push_back("close open=" + std::to_string(s.Open()) + " " + s.SelectedDir()); };
   b.script = {
-      [&](FolderBrowserPort::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, &a); },  // before the open flag: ignored
-      [&](FolderBrowserPort::Callback& cb) { cb.Notice(5, BFFM_INITIALIZED, nullptr); },
-      [&](FolderBrowserPort::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, &x); },
-      [&](FolderBrowserPort::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, nullptr); },
-      [&](FolderBrowserPort::Callback& cb) { cb.Notice(5, 99, &y); },
+      [&](FolderBrowser::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, &a); },  // before the open flag: ignored
+      [&](FolderBrowser::Callback& cb) { cb.Notice(5, BFFM_INITIALIZED, nullptr); },
+      [&](FolderBrowser::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, &x); },
+      [&](FolderBrowser::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, nullptr); },
+      [&](FolderBrowser::Callback& cb) { cb.Notice(5, 99, &y); },
   };
   b.result = "/x";
   EXPECT_TRUE(d.Execute());
@@ -271,6 +272,7 @@ TEST(TFolderDialog, FlagMapping) {
 namespace {
 
 using namespace widgets;
+using namespace port;
 
 TEST(TProUrlLabel, OpensOnlyWhenThePressEndsInsideAndStaysVisited) {
   TProUrlLabel link;

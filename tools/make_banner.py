@@ -7,7 +7,7 @@ import subprocess
 import sys
 import tempfile
 
-out = sys.argv[1] if len(sys.argv) > 1 else "src/about/banner.bmp"
+out = sys.argv[1] if len(sys.argv) > 1 else "src/app/banner.bmp"
 with tempfile.NamedTemporaryFile(suffix=".bmp") as tmp:
     subprocess.run(
         ["convert", "-size", "88x31", "gradient:#1f3b73-#4f86c6",

@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
@@ -38,7 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NoVerb : public app::ShellVerb {
+class NoVerb : public port::ShellVerb {
  public:
   void Register() override {}
   void Unregister() override {}
@@ -50,10 +50,8 @@ using testsupport::TempDir;
 struct Rig {
   explicit Rig(const std::string& dir) : store(dir + "/brimvale.ini"), picker(app) {
     app.SetTitle("Brimvale");
-    main = std::make_unique<app::TOggEncodeF>(services);
-    about = std::make_unique<app::TAboutF>(app);
-    options = std::make_unique<app::TEncodeOptionF>(app);
-    main->SetDialogs(about.get(), options.get());
+    program = std::make_unique<app::Program>(services);
+    main = &program->Main();
     form().Show();
     main->form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   }
@@ -66,9 +64,8 @@ struct Rig {
   NoVerb verb;
   qtui::QtFolderPicker picker;
   app::Services services{app, encoder, fs, store, verb, picker, encode::Traits::Posix(), {}};
-  std::unique_ptr<app::TOggEncodeF> main;
-  std::unique_ptr<app::TAboutF> about;
-  std::unique_ptr<app::TEncodeOptionF> options;
+  std::unique_ptr<app::Program> program;
+  app::TOggEncodeF* main = nullptr;
 };
 
 enum class Request { StopClick, CloseRequest };

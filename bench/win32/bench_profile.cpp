@@ -4,7 +4,7 @@
 // class does it. Prints one row per list size with the ratios.
 #include "platform/win32/win32_services.h"
 #include "settings/profile.h"
-#include "text/text.h"
+#include "base/text.h"
 
 #include <windows.h>
 

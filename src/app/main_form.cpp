@@ -1,11 +1,8 @@
 #include "app/main_form.h"
 
-#include <algorithm>
-#include <chrono>
 
 #include "encode/command_line.h"
-#include "settings/profile.h"
-#include "text/text.h"
+#include "base/text.h"
 
 namespace app {
 
@@ -22,11 +19,6 @@ const char* const kEncoderFilter =
 
 // Entries named in the failure message before the rest are only counted.
 constexpr size_t kFailuresNamed = 5;
-// Largest number of list entries read from the settings file.
-constexpr int32_t kMaxListCount = 100000;
-// How long a run waits, after a stop turned forcible, for an encoder that
-// still has not ended before it gives up on it.
-constexpr int kGiveUpAfterKillMs = 5000;
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
@@ -52,9 +44,24 @@ std::string NameLines(const std::vector<std::string>& names, ToText toText) {
 
 }  // namespace
 
-TOggEncodeF::TOggEncodeF(Services& services)
+TOggEncodeF::TOggEncodeF(Services& services, TAboutF& about, TEncodeOptionF& options)
     : s_(services),
+      about_(about),
+      options_(options),
       form_(services.app.CreateForm(ui::MainFormDesc(), *this)),
+      handlers_(form_->Desc(), {
+                                   {"btnStartEncodeClick", &TOggEncodeF::btnStartEncodeClick},
+                                   {"btnStopEncodeClick", &TOggEncodeF::btnStopEncodeClick},
+                                   {"btnAddListClick", &TOggEncodeF::btnAddListClick},
+                                   {"btnDelListClick", &TOggEncodeF::btnDelListClick},
+                                   {"btnClearListClick", &TOggEncodeF::btnClearListClick},
+                                   {"lstSrcFileDblClick", &TOggEncodeF::lstSrcFileDblClick},
+                                   {"btnBrowseOggClick", &TOggEncodeF::btnBrowseOggClick},
+                                   {"btnBrowseOutputDirClick", &TOggEncodeF::btnBrowseOutputDirClick},
+                                   {"btnOptionClick", &TOggEncodeF::btnOptionClick},
+                                   {"btnAboutClick", &TOggEncodeF::btnAboutClick},
+                                   {"btnExitClick", &TOggEncodeF::btnExitClick},
+                               }),
       lstSrcFile(form_->Get<ui::ListBox>("lstSrcFile")),
       edtOggPath(form_->Get<ui::Control>("edtOggPath")),
       edtOutputDir(form_->Get<ui::Control>("edtOutputDir")),
@@ -62,23 +69,13 @@ TOggEncodeF::TOggEncodeF(Services& services)
       lblFileName(form_->Get<ui::Control>("lblFileName")),
       lblNowCount(form_->Get<ui::Control>("lblNowCount")),
       lblTotalCount(form_->Get<ui::Control>("lblTotalCount")),
-      folderDialog1_(services.folders, form_->NativeHandle(), services.traits.path) {
+      folderDialog1_(services.folders, form_->NativeHandle(), services.traits.path),
+      settingsFile_(services.settings, services.traits.maxProfileValue, services.traits.newline,
+                    [&app = services.app](const std::string& t) { return app.ToUtf8(t); }) {
   edtOggPath.SetText(s_.traits.defaultEncoder);
 }
 
-void TOggEncodeF::Invoke(const std::string& h) {
-  if (h == "btnStartEncodeClick") btnStartEncodeClick();
-  else if (h == "btnStopEncodeClick") btnStopEncodeClick();
-  else if (h == "btnAddListClick") btnAddListClick();
-  else if (h == "btnDelListClick") btnDelListClick();
-  else if (h == "btnClearListClick") btnClearListClick();
-  else if (h == "lstSrcFileDblClick") lstSrcFileDblClick();
-  else if (h == "btnBrowseOggClick") btnBrowseOggClick();
-  else if (h == "btnBrowseOutputDirClick") btnBrowseOutputDirClick();
-  else if (h == "btnOptionClick") btnOptionClick();
-  else if (h == "btnAboutClick") btnAboutClick();
-  else if (h == "btnExitClick") btnExitClick();
-}
+void TOggEncodeF::Invoke(const std::string& handler) { handlers_.Run(*this, handler); }
 
 // ---- start-up and closing ----
 
@@ -115,7 +112,7 @@ void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) {
 
 bool TOggEncodeF::FormCloseQuery() {
   // Before the settings were loaded a save would lose the file's list.
-  if (!settingsLoaded_) return true;
+  if (!settingsFile_.Loaded()) return true;
   bool canClose = true;
   if (pnlProgress.Visible()) {
     btnStopEncodeClick();
@@ -124,7 +121,7 @@ bool TOggEncodeF::FormCloseQuery() {
   try {
     SaveSettings();
     closeRefused_ = false;
-  } catch (const ui::Error& e) {
+  } catch (const base::Error& e) {
     s_.app.ShowError(e.what());
     // Refuse the close once so the user sees what was not saved; the next request closes.
     if (!closeRefused_ && !endingSession_) {
@@ -140,16 +137,14 @@ void TOggEncodeF::btnExitClick() { form_->Close(); }
 void TOggEncodeF::EndSession() {
   endingSession_ = true;
   // A run ends by itself once stopped; its end closes the window.
-  if (running_) {
+  if (run_) {
     if (pnlProgress.Visible()) btnStopEncodeClick();
     return;
   }
   form_->Close();
 }
 
-void TOggEncodeF::btnAboutClick() {
-  if (about_) about_->form().ShowModal();
-}
+void TOggEncodeF::btnAboutClick() { about_.form().ShowModal(); }
 
 void TOggEncodeF::btnBrowseOggClick() {
   ui::OpenFileOptions o;
@@ -169,8 +164,7 @@ void TOggEncodeF::btnBrowseOutputDirClick() {
 
 void TOggEncodeF::btnOptionClick() {
   SaveSettings();
-  if (!options_) return;
-  if (options_->form().ShowModal() == ui::mrOk) SaveSettings();
+  if (options_.form().ShowModal() == ui::mrOk) SaveSettings();
   else LoadSettings();
 }
 
@@ -225,13 +219,12 @@ bool TOggEncodeF::ConfirmOldEncoder(const std::string& encoderPath) {
 }
 
 std::string TOggEncodeF::BuildOptionText() {
-  if (!options_) return encode::BuildOptionText(1, false);
-  return encode::BuildOptionText(options_->BitRateIndex(), options_->RawMode());
+  return encode::BuildOptionText(options_.BitRateIndex(), options_.RawMode());
 }
 
 void TOggEncodeF::EnterProgressView() {
   form_->SetWindowState(ui::WindowState::Minimized);
-  form_->SetClientSize(301, 60);
+  form_->SetClientSize(form_->Desc().compactWidth, form_->Desc().compactHeight);
   ui::Rect r = pnlProgress.Bounds();
   r.left = 0;
   r.top = 0;
@@ -261,7 +254,7 @@ void TOggEncodeF::EnterProgressView() {
 
 void TOggEncodeF::LeaveProgressView() {
   form_->SetWindowState(ui::WindowState::Minimized);
-  form_->SetClientSize(489, 225);
+  form_->SetClientSize(form_->Desc().clientWidth, form_->Desc().clientHeight);
   pnlProgress.SetVisible(false);
   form_->SetWindowState(ui::WindowState::Normal);
 
@@ -273,22 +266,16 @@ void TOggEncodeF::LeaveProgressView() {
   if (back->Enabled()) back->SetFocus();
 }
 
-bool TOggEncodeF::IsOwnOutput(const std::string& source, const std::string& output) {
-  if (text::SamePath(source, output, s_.traits.path)) return true;
-  if (s_.fs.ComparablePath(source) == s_.fs.ComparablePath(output)) return true;
-  // Links (symbolic or hard), short names and the like name one file by several paths.
-  return s_.fs.Stat(source).SameFile(s_.fs.Stat(output));
-}
-
 void TOggEncodeF::btnStartEncodeClick() {
   // One run at a time: Start during a run does nothing.
-  if (running_) return;
+  if (run_) return;
   if (!ConfirmOldEncoder(edtOggPath.Text())) return;
-  running_ = true;
+  EncodeRun run(s_, {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount});
+  run_ = &run;
   struct RunEnd {
     TOggEncodeF& form;
     ~RunEnd() {
-      form.running_ = false;
+      form.run_ = nullptr;
       // A session that ended during the run closes the window now that the run has saved.
       try {
         if (form.endingSession_) form.form_->Close();
@@ -298,98 +285,19 @@ void TOggEncodeF::btnStartEncodeClick() {
   } runEnd{*this};
 
   s_.encoder.Clear();
-  const bool hide = options_ ? options_->HideConsole() : true;
+  const bool hide = options_.HideConsole();
   form_->SetTag(0);
-  stopAsked_ = false;
   EnterProgressView();
-
-  const std::string optionText = BuildOptionText();
-  bool prepared = false;
-  std::string folder;
-  auto prepare = [&] {
-    folder = encode::PrepareOutputFolder(edtOutputDir.Text(), s_.traits);
-    s_.fs.ForceDirectories(folder);
-    prepared = true;
-  };
-  if (!edtOutputDir.Text().empty()) prepare();
-  lblTotalCount.SetText(text::Decimal(lstSrcFile.Count()));
-
-  std::vector<std::string> failed;
-  // The outputs handed to encoders in this run, as comparable paths and as
-  // files, so that no entry writes over the output of an earlier one.
-  std::set<std::string> claimedPaths;
-  std::set<std::pair<uint64_t, uint64_t>> claimedFiles;
-  auto claimFile = [&](const FileStamp& f) {
-    if (f.exists) claimedFiles.insert({f.device, f.inode});
-  };
-  for (int i = 0; i < lstSrcFile.Count() && form_->Tag() == 0; ++i) {
-    const std::string source = lstSrcFile.Item(i);
-    const bool toFolder = !edtOutputDir.Text().empty();
-    // A folder filled in during the run applies to the files that follow.
-    if (toFolder && !prepared) prepare();
-    const std::string output = encode::BuildOutputPath(source, toFolder ? &folder : nullptr, s_.traits);
-    const std::string encoder = edtOggPath.Text();
-    const ui::EncoderCommand command = encode::BuildCommand(encoder, optionText, source, output);
-    lblFileName.SetText(text::FileNamePart(source, s_.traits.path));
-    lblNowCount.SetText(text::Decimal(i + 1));
-
-    if (encode::CheckEntry(encoder, source, output, command, s_.traits) != encode::Refusal::None ||
-        IsOwnOutput(source, output)) {
-      failed.push_back(source);
-      continue;
-    }
-    const std::string outputKey = s_.fs.ComparablePath(output);
-    // What stood at the output path before this encoder: Stop deletes the
-    // output only when the encoder created or changed it.
-    const FileStamp before = s_.fs.Stat(output);
-    if (claimedPaths.count(outputKey) || (before.exists && claimedFiles.count({before.device, before.inode}))) {
-      failed.push_back(source);
-      continue;
-    }
-    claimedPaths.insert(outputKey);
-    claimFile(before);
-    if (!s_.encoder.Start(command, hide)) {
-      s_.app.ShowMessage(kEncoderStartFailed);
-      btnStopEncodeClick();
-      return;
-    }
-    int code;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point forcedAt{};
-    while (true) {
-      s_.app.ProcessMessages();
-      // After Stop, wake when the stop turns forcible, not a second later; once
-      // it is forcible, look again now and then until the encoder is gone.
-      const int grace = s_.encoder.StopGraceLeftMs();
-      const int wait = grace < 0 ? 1000 : grace == 0 ? 50 : std::min(grace, 1000);
-      s_.app.WaitForProcessOrInput(s_.encoder, wait);
-      code = s_.encoder.ExitCode();
-      if (code != ui::kStillActive) break;
-      if (form_->Tag() != 0 && !stopAsked_) break;
-      if (stopAsked_ && s_.encoder.StopGraceLeftMs() == 0) {
-        // An encoder that outlives its forcible end (a hung device) is given up.
-        if (forcedAt == Clock::time_point{}) forcedAt = Clock::now();
-        else if (Clock::now() - forcedAt > std::chrono::milliseconds(kGiveUpAfterKillMs)) break;
-      }
-    }
-    const FileStamp after = s_.fs.Stat(output);
-    claimFile(after);
-    if (stopAsked_) {
-      // A stopped encoder leaves a file that only looks finished; an older
-      // file it never touched stays.
-      if (after.exists && after != before) s_.fs.RemoveFile(output);
-      stopAsked_ = false;
-    } else if (code != 0 || !after.exists) {
-      // An encoder that ends without its output file has failed as well.
-      failed.push_back(source);
-    }
+  if (run.Run(BuildOptionText(), hide) == EncodeRun::End::StartFailed) {
+    s_.app.ShowMessage(kEncoderStartFailed);
+    btnStopEncodeClick();
+    return;
   }
-
   if (form_->Tag() == 0) {
     btnStopEncodeClick();
     lstSrcFile.Clear();
-    for (const std::string& f : failed) lstSrcFile.Append(f);
-    if (!failed.empty()) ReportFailures(failed);
+    for (const std::string& f : run.Failed()) lstSrcFile.Append(f);
+    if (!run.Failed().empty()) ReportFailures(run.Failed());
   }
   SaveSettings();
 }
@@ -404,88 +312,44 @@ void TOggEncodeF::btnStopEncodeClick() {
   form_->SetTag(1);
   // The encoder is asked to end; the run waits for it (and ends it forcibly
   // after its grace period) while the window goes on answering.
-  if (s_.encoder.RequestStop()) stopAsked_ = true;
+  if (run_) run_->Stop();
+  else s_.encoder.RequestStop();
   LeaveProgressView();
 }
 
 // ---- settings ----
 
-namespace {
-
-// The four encode options in the order they are stored.
-struct OptionKey {
-  const char* key;
-  int32_t (*get)(TEncodeOptionF&);
-  void (*set)(TEncodeOptionF&, int32_t);
-  int32_t (*def)(TEncodeOptionF&);
-};
-
-const OptionKey kOptionKeys[] = {
-    {"BitRate", [](TEncodeOptionF& o) { return static_cast<int32_t>(o.BitRateIndex()); },
-     [](TEncodeOptionF& o, int32_t v) { o.SetBitRateIndex(v); }, [](TEncodeOptionF&) { return int32_t{1}; }},
-    {"RawMode", [](TEncodeOptionF& o) { return int32_t{o.RawMode()}; },
-     [](TEncodeOptionF& o, int32_t v) { o.SetRawMode(v != 0); }, [](TEncodeOptionF&) { return int32_t{0}; }},
-    {"HideConsole", [](TEncodeOptionF& o) { return int32_t{o.HideConsole()}; },
-     [](TEncodeOptionF& o, int32_t v) { o.SetHideConsole(v != 0); }, [](TEncodeOptionF&) { return int32_t{1}; }},
-    {"ShellExt", [](TEncodeOptionF& o) { return int32_t{o.ShellExt()}; },
-     [](TEncodeOptionF& o, int32_t v) { o.SetShellExt(v != 0); },
-     [](TEncodeOptionF& o) { return int32_t{o.ShellExt()}; }},
-};
-
-}  // namespace
+settings::Values TOggEncodeF::HeldSettings(bool withList) {
+  settings::Values v;
+  v.encoderPath = edtOggPath.Text();
+  v.bitRateIndex = options_.BitRateIndex();
+  v.rawMode = options_.RawMode();
+  v.hideConsole = options_.HideConsole();
+  v.shellExt = options_.ShellExt();
+  if (withList)
+    for (int i = 0; i < lstSrcFile.Count(); ++i) v.list.push_back(lstSrcFile.Item(i));
+  return v;
+}
 
 void TOggEncodeF::LoadSettings() {
-  settingsLoaded_ = true;
-  std::string content;
-  if (s_.settings.ReadContent(content) == SettingsStore::ReadResult::Unreadable) {
-    // A file that is there but cannot be read keeps its list: the program
-    // starts with the defaults and never saves over it.
-    settingsUnreadable_ = true;
-    content.clear();
+  const settings::SettingsFile::LoadResult r = settingsFile_.Load(HeldSettings(false));
+  if (r.unreadable)
     s_.app.MessageBox("設定ファイル " + s_.app.ToUtf8(s_.settings.Path()) +
                           " を読み込めません。\n既定の設定で起動します。このファイルには保存しません。",
                       s_.app.Title(), ui::MB_ICONHAND);
-  }
-  const settings::Profile ini(std::move(content), s_.traits.maxProfileValue);
-  edtOggPath.SetText(ini.ReadString("Setting", "OggPath", edtOggPath.Text()));
-  if (options_)
-    for (const OptionKey& k : kOptionKeys) k.set(*options_, ini.ReadInteger("Option", k.key, k.def(*options_)));
+  const settings::Values& v = r.values;
+  edtOggPath.SetText(v.encoderPath);
+  options_.SetBitRateIndex(v.bitRateIndex);
+  options_.SetRawMode(v.rawMode);
+  options_.SetHideConsole(v.hideConsole);
+  options_.SetShellExt(v.shellExt);
   lstSrcFile.Clear();
-  const int32_t count = ini.ReadInteger("List", "Count", 0);
-  const int32_t n = std::min(count, kMaxListCount);
-  for (int32_t i = 0; i < n; ++i) lstSrcFile.Append(ini.ReadString("List", text::Decimal(i), ""));
-  if (count > kMaxListCount)
-    s_.app.ShowMessage("設定ファイルのリストは " + text::Decimal(count) + " 個あります。先頭の " +
-                       text::Decimal(kMaxListCount) + " 個だけを読み込みました。");
+  for (const std::string& entry : v.list) lstSrcFile.Append(entry);
+  if (r.listCount > settings::kMaxListCount)
+    s_.app.ShowMessage("設定ファイルのリストは " + text::Decimal(r.listCount) + " 個あります。先頭の " +
+                       text::Decimal(settings::kMaxListCount) + " 個だけを読み込みました。");
 }
 
-void TOggEncodeF::SaveSettings() {
-  const auto refused = [&] { return ui::Error(s_.app.ToUtf8(s_.settings.Path()) + " に書き込めません"); };
-  // The file is rewritten whole, so keys this program does not write stay; a
-  // file that cannot be read is never replaced by one that lacks them.
-  std::string content;
-  if (settingsUnreadable_ || s_.settings.ReadContent(content) == SettingsStore::ReadResult::Unreadable)
-    throw refused();
-  settings::Profile ini(std::move(content), s_.traits.maxProfileValue);
-  auto commit = [&] {
-    if (!s_.settings.Write(ini.Serialize(s_.traits.newline))) throw refused();
-  };
-  // A line break would split the key; such a path never reaches the file.
-  if (!HasLineBreak(edtOggPath.Text())) ini.WriteString("Setting", "OggPath", edtOggPath.Text());
-  if (options_)
-    for (const OptionKey& k : kOptionKeys) ini.WriteInteger("Option", k.key, k.get(*options_));
-  try {
-    if (options_ && options_->ShellExt()) s_.verb.Register();
-    else s_.verb.Unregister();
-  } catch (const ui::Error&) {
-    // The keys before the verb step are kept; the list is not written.
-    commit();
-    throw;
-  }
-  const int n = lstSrcFile.Count();
-  ini.WriteInteger("List", "Count", n);
-  for (int i = 0; i < n; ++i) ini.WriteString("List", text::Decimal(i), lstSrcFile.Item(i));
-  commit();
-}
+void TOggEncodeF::SaveSettings() { settingsFile_.Save(HeldSettings(true), s_.verb); }
 
 }  // namespace app

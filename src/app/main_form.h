@@ -1,16 +1,19 @@
-// TOggEncodeF: the main window, its commands, the batch run and the settings.
+// TOggEncodeF: the main window, its commands, the Start handler over an
+// EncodeRun, and the settings file.
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "about/about_form.h"
+#include "app/about_form.h"
+#include "app/encode_run.h"
 #include "app/option_form.h"
 #include "app/services.h"
+#include "settings/settings_file.h"
+#include "ui/handlers.h"
 #include "ui/ui.h"
+#include "widgets/folder_dialog.h"
 
 namespace app {
 
@@ -21,14 +24,10 @@ extern const char* const kLineBreakRefused;  // "名前に改行を含むファ�
 
 class TOggEncodeF : public ui::FormEvents {
  public:
-  explicit TOggEncodeF(Services& services);
+  // The dialogs are only kept here: the program creates them after the main
+  // window (its first window) and they live as long as it does.
+  TOggEncodeF(Services& services, TAboutF& about, TEncodeOptionF& options);
   ui::Form& form() { return *form_; }
-
-  // The two dialogs, created after the main window.
-  void SetDialogs(TAboutF* about, TEncodeOptionF* options) {
-    about_ = about;
-    options_ = options;
-  }
 
   // FormEvents
   void Invoke(const std::string& handler) override;
@@ -51,8 +50,9 @@ class TOggEncodeF : public ui::FormEvents {
   void btnOptionClick();
   void btnAboutClick();
   void btnExitClick();
+  const ui::HandlerTable<TOggEncodeF>& Handlers() const { return handlers_; }
 
-  // The settings file.
+  // The settings file: every key read into the controls, or written from them.
   void LoadSettings();
   void SaveSettings();
 
@@ -60,7 +60,7 @@ class TOggEncodeF : public ui::FormEvents {
   bool ConfirmOldEncoder(const std::string& encoderPath);
   std::string BuildOptionText();
 
-  bool Running() const { return running_; }
+  bool Running() const { return run_ != nullptr; }
   widgets::TFolderDialog& FolderDialog1() { return folderDialog1_; }
 
   // Appends names from an intake (Add, a drop, the arguments). A name the
@@ -73,13 +73,14 @@ class TOggEncodeF : public ui::FormEvents {
   void LeaveProgressView();
   void ReportFailures(const std::vector<std::string>& failed);
   void ReportRefused(const std::vector<std::string>& refused);
-  // The source would be read and written by its own encoder.
-  bool IsOwnOutput(const std::string& source, const std::string& output);
+  // The values of the settings file as the controls hold them now.
+  settings::Values HeldSettings(bool withList);
 
   Services& s_;
+  TAboutF& about_;
+  TEncodeOptionF& options_;
   std::unique_ptr<ui::Form> form_;
-  TAboutF* about_ = nullptr;
-  TEncodeOptionF* options_ = nullptr;
+  ui::HandlerTable<TOggEncodeF> handlers_;
 
   ui::ListBox& lstSrcFile;
   ui::Control& edtOggPath;
@@ -89,12 +90,10 @@ class TOggEncodeF : public ui::FormEvents {
   ui::Control& lblNowCount;
   ui::Control& lblTotalCount;
   widgets::TFolderDialog folderDialog1_;  // FolderDialog1, every property at its default
+  settings::SettingsFile settingsFile_;
 
-  bool running_ = false;        // a run is on the stack of the Start handler
-  bool stopAsked_ = false;      // Stop asked the encoder of the current file to end
+  EncodeRun* run_ = nullptr;    // the run on the stack of the Start handler, if any
   bool closeRefused_ = false;   // a close was refused once because the save failed
-  bool settingsUnreadable_ = false;  // the settings file exists but could not be read: never save over it
-  bool settingsLoaded_ = false; // LoadSettings has run: before it a save would lose the file's list
   bool endingSession_ = false;  // the session ends: close once the run is over, whatever the save says
 
   // Keyboard state around the Progress view: the control that had the focus,

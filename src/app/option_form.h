@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "ui/handlers.h"
 #include "ui/ui.h"
 
 namespace app {
@@ -21,10 +22,12 @@ class TEncodeOptionF : public ui::FormEvents {
   bool ShellExt() { return chkShellExt->Checked(); }
   void SetShellExt(bool on) { chkShellExt->SetChecked(on); }
 
-  void Invoke(const std::string& handler) override;
+  void Invoke(const std::string& handler) override { handlers_.Run(*this, handler); }
+  const ui::HandlerTable<TEncodeOptionF>& Handlers() const { return handlers_; }
 
  private:
   std::unique_ptr<ui::Form> form_;
+  ui::HandlerTable<TEncodeOptionF> handlers_;
   ui::ComboBox* cboBitRate;
   ui::CheckBox* chkRawMode;
   ui::CheckBox* chkShellExt;

@@ -79,14 +79,14 @@ std::vector<std::string> BuildArgv(const std::string& encoder, const std::string
   return argv;
 }
 
-ui::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText,
+port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText,
                                 const std::string& source, const std::string& output) {
   return {BuildCommandLine(encoder, optionText, source, output),
           BuildArgv(encoder, optionText, source, output)};
 }
 
 Refusal CheckEntry(const std::string& encoder, const std::string& source,
-                   const std::string& output, const ui::EncoderCommand& command,
+                   const std::string& output, const port::EncoderCommand& command,
                    const Traits& traits) {
   if (text::SamePath(source, output, traits.path)) return Refusal::SourceIsOutput;
   if (traits.windowsCommandLine) {

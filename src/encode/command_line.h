@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
-#include "ui/ui.h"
+#include "base/text.h"
+#include "port/process.h"
 
 namespace encode {
 
@@ -47,13 +47,13 @@ std::vector<std::string> BuildArgv(const std::string& encoder, const std::string
                                    const std::string& source, const std::string& output);
 
 // Both forms of the command for one file.
-ui::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText,
+port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText,
                                 const std::string& source, const std::string& output);
 
 // Why an entry is not handed to the encoder.
 enum class Refusal { None, SourceIsOutput, QuoteInPath, CommandTooLong };
 Refusal CheckEntry(const std::string& encoder, const std::string& source,
-                   const std::string& output, const ui::EncoderCommand& command,
+                   const std::string& output, const port::EncoderCommand& command,
                    const Traits& traits);
 
 // The file-name part of the encoder path is one of the old encoder names.

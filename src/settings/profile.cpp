@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "text/text.h"
+#include "base/text.h"
 
 namespace settings {
 namespace {

@@ -2,17 +2,6 @@
 
 namespace settings {
 
-const char* const kRegBadType = "'%s' のﾃﾞｰﾀ型が不正です";
-const char* const kRegReadFail = "'%s' の取得に失敗しました";
-const char* const kRegWriteFail = "'%s' の設定に失敗しました";
-
-std::string RegistryMessage(const char* format, const std::string& valueName) {
-  std::string f = format;
-  const size_t at = f.find("%s");
-  if (at != std::string::npos) f.replace(at, 2, valueName);
-  return f;
-}
-
 std::string VerbCommand(const std::string& executablePath) {
   // Quoted, so that a path with blanks arrives as one program name.
   return "\"" + executablePath + "\" \"%1\"";
@@ -22,7 +11,7 @@ namespace {
 
 const char* const kExtensions[] = {".wav", ".mp3"};
 
-std::string TypeName(Registry& reg, const std::string& extension) {
+std::string TypeName(port::Registry& reg, const std::string& extension) {
   std::string type;
   if (reg.OpenKey(extension, false)) {
     try {
@@ -36,7 +25,7 @@ std::string TypeName(Registry& reg, const std::string& extension) {
   return type;
 }
 
-void WriteKey(Registry& reg, const std::string& path, const std::string& value) {
+void WriteKey(port::Registry& reg, const std::string& path, const std::string& value) {
   if (reg.OpenKey(path, true)) {
     try {
       reg.WriteDefault(value);
@@ -50,7 +39,7 @@ void WriteKey(Registry& reg, const std::string& path, const std::string& value) 
 
 }  // namespace
 
-void RegisterShellVerb(Registry& reg, const std::string& executablePath, const std::string& caption) {
+void RegisterShellVerb(port::Registry& reg, const std::string& executablePath, const std::string& caption) {
   for (const char* ext : kExtensions) {
     const std::string type = TypeName(reg, ext);
     if (type.empty()) continue;
@@ -60,7 +49,7 @@ void RegisterShellVerb(Registry& reg, const std::string& executablePath, const s
   }
 }
 
-void UnregisterShellVerb(Registry& reg) {
+void UnregisterShellVerb(port::Registry& reg) {
   for (const char* ext : kExtensions) {
     const std::string type = TypeName(reg, ext);
     if (type.empty()) continue;

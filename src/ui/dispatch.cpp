@@ -4,15 +4,12 @@
 
 namespace ui {
 
-const char* const kListIndexError = "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています";
-const char* const kListInsertError = "行を挿入できません";
-
 // The one policy of every front end's message loop: whatever a handler raises
 // is shown by the top-level error box, and the loop goes on.
 void Dispatch(App& app, const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const Error& e) {
+  } catch (const base::Error& e) {
     app.ShowError(e.what());
   } catch (const std::bad_alloc&) {
     app.ShowError("メモリが不足しています");

@@ -1,5 +1,7 @@
 #include "ui/forms.h"
 
+#include <algorithm>
+
 namespace ui {
 
 const char* const kFontFace = "ＭＳ Ｐゴシック";
@@ -11,6 +13,16 @@ const ControlDesc* FormDesc::Find(const std::string& n) const {
   for (const auto& c : controls)
     if (c.name == n) return &c;
   return nullptr;
+}
+
+std::vector<std::string> FormDesc::HandlerNames() const {
+  std::vector<std::string> names;
+  auto add = [&](const std::string& n) {
+    if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  };
+  for (const auto& c : controls) add(c.onClick);
+  for (const auto& m : popup) add(m.onClick);
+  return names;
 }
 
 namespace {
@@ -36,6 +48,8 @@ FormDesc BuildMain() {
   f.caption = "Brimvale";
   f.clientWidth = 489;
   f.clientHeight = 225;
+  f.compactWidth = 301;
+  f.compactHeight = 60;
   f.left = 235;
   f.top = 139;
   f.border = FormDesc::Border::Single;

@@ -72,6 +72,9 @@ struct FormDesc {
   std::string className;  // e.g. "TOggEncodeF"
   std::string caption;
   int clientWidth = 0, clientHeight = 0;
+  // The client area of the form's compact state (the main window's Progress
+  // view); 0 for a form without one.
+  int compactWidth = 0, compactHeight = 0;
   int left = 0, top = 0;  // the designed position, unless centred
   bool centered = false;
   enum class Border { Single, Dialog } border = Border::Single;
@@ -84,6 +87,8 @@ struct FormDesc {
   std::vector<MenuItemDesc> popup;    // the window's context menu
 
   const ControlDesc* Find(const std::string& name) const;
+  // Every handler name the controls and the menu items name, each once.
+  std::vector<std::string> HandlerNames() const;
 };
 
 extern const char* const kFontFace;  // "ＭＳ Ｐゴシック"

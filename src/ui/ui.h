@@ -10,22 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "port/process.h"
 #include "ui/forms.h"
 #include "widgets/exlabel.h"
 #include "widgets/url_link.h"
 
 namespace ui {
-
-// The error type of the form layer. Its message is shown by the top-level
-// error box with "." appended.
-class Error : public std::runtime_error {
- public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
-};
-
-// Messages of the list control.
-extern const char* const kListIndexError;   // "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています"
-extern const char* const kListInsertError;  // "行を挿入できません"
 
 class Control {
  public:
@@ -48,9 +39,9 @@ class Control {
 class ListBox : public Control {
  public:
   virtual int Count() const = 0;
-  // Throws Error(kListIndexError) when i names no entry.
+  // Throws base::Error(base::kListIndexError) when i names no entry.
   virtual std::string Item(int i) const = 0;
-  // Throws Error(kListInsertError) when the list can take no further entry.
+  // Throws base::Error(base::kListInsertError) when the list can take no further entry.
   virtual void Append(const std::string& text) = 0;
   virtual void Delete(int i) = 0;
   virtual void Clear() = 0;
@@ -165,39 +156,6 @@ class FormEvents {
   virtual void EndSession() {}
 };
 
-// The encoder process record (one for the whole program).
-constexpr int kStillActive = 259;
-
-struct EncoderCommand {
-  std::string commandLine;        // the text CreateProcessA receives
-  std::vector<std::string> argv;  // the same parts as separate arguments, for posix_spawn
-};
-
-class Process {
- public:
-  virtual ~Process() = default;
-  // Clears the record (handles of an earlier process are closed first).
-  virtual void Clear() = 0;
-  // Starts the encoder; false when it cannot be started.
-  virtual bool Start(const EncoderCommand& cmd, bool hideConsole) = 0;
-  // kStillActive while the process runs; its exit code once it has ended.
-  // Once a stop was asked for and its grace period has passed, a call ends
-  // whatever is left of the encoder forcibly.
-  virtual int ExitCode() = 0;
-  // Asks the encoder and everything it started to end, and returns at once;
-  // true when an encoder that was still running was asked.
-  virtual bool RequestStop() = 0;
-  // Milliseconds until a stop asked for turns forcible (0 once it is due);
-  // -1 when no stop is pending.
-  virtual int StopGraceLeftMs() = 0;
-  // Ends the encoder and everything it started, and waits a bounded time
-  // until they are gone; true when it ended an encoder that was still running.
-  virtual bool Terminate() = 0;
-  // A handle the front end's wait can block on: a pidfd on Linux, a process
-  // HANDLE on Windows; -1 when no process was started.
-  virtual intptr_t WaitHandle() const = 0;
-};
-
 // Flags of a message box, as the Windows values.
 constexpr unsigned MB_YESNO = 0x04;
 constexpr unsigned MB_ICONHAND = 0x10;
@@ -229,7 +187,7 @@ class App {
   // Handles every pending message, then returns.
   virtual void ProcessMessages() = 0;
   // Blocks until the process has ended, input arrived, or ms milliseconds passed.
-  virtual void WaitForProcessOrInput(Process& process, int ms) = 0;
+  virtual void WaitForProcessOrInput(port::Process& process, int ms) = 0;
   // Modal message box owned by the application; returns the button pressed.
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
   // Modal message with one OK button, captioned with the title.
@@ -244,8 +202,8 @@ class App {
   virtual void OpenUrl(const std::string& url) { OpenWithAssociated(url); }
 };
 
-// Runs a handler the way the message loop does: an Error that escapes it is
-// shown by the top-level error box and the loop goes on.
+// Runs a handler the way the message loop does: whatever escapes it is shown
+// by the top-level error box and the loop goes on.
 void Dispatch(App& app, const std::function<void()>& handler);
 
 }  // namespace ui

@@ -22,7 +22,7 @@ void TExLabel::BackgroundRefresh() {
   SetTransparent(false);
 }
 
-void TExLabel::SetBackFont(TColor v) {
+void TExLabel::SetBackFont(port::TColor v) {
   if (v == backFont_) return;
   backFont_ = v;
   if (font3D_ && !transparent_) BackgroundRefresh();
@@ -70,33 +70,33 @@ void TExLabel::SetEdgeDepth(uint8_t v) {
   Repaint();
 }
 
-void TExLabel::SetOutLineColor(TColor v) {
+void TExLabel::SetOutLineColor(port::TColor v) {
   if (v == outLineColor_) return;
   outLineColor_ = v;
   if (drawOutLine_) Repaint();
 }
 
-void TExLabel::DrawCopy(Canvas& c, const std::string& text, int dx, int dy, unsigned flags, TRect& r) const {
-  r = TRect{0, 0, width, height};
+void TExLabel::DrawCopy(port::Canvas& c, const std::string& text, int dx, int dy, unsigned flags, port::TRect& r) const {
+  r = port::TRect{0, 0, width, height};
   r.Offset(dx, dy);
-  TRect scratch = r;
-  c.DrawText(text, scratch, flags | DT_CALCRECT);
+  port::TRect scratch = r;
+  c.DrawText(text, scratch, flags | port::DT_CALCRECT);
   const int h = scratch.bottom - scratch.top;
   r.top = (r.top + r.bottom - h) / 2;
   r.bottom = r.top + h;
   c.DrawText(text, r, flags);
 }
 
-void TExLabel::Paint(Canvas& c) const {
+void TExLabel::Paint(port::Canvas& c) const {
   std::string labelText = caption;
   if (labelText.empty() || (showAccelChar && labelText == "&")) labelText += ' ';
 
-  unsigned flags = DT_EXPANDTABS;
-  flags |= alignment == taRightJustify ? DT_RIGHT : alignment == taCenter ? DT_CENTER : DT_LEFT;
-  if (wordWrap) flags |= DT_WORDBREAK;
-  if (!showAccelChar) flags |= DT_NOPREFIX;
+  unsigned flags = port::DT_EXPANDTABS;
+  flags |= alignment == taRightJustify ? port::DT_RIGHT : alignment == taCenter ? port::DT_CENTER : port::DT_LEFT;
+  if (wordWrap) flags |= port::DT_WORDBREAK;
+  if (!showAccelChar) flags |= port::DT_NOPREFIX;
 
-  const TRect client{0, 0, width, height};
+  const port::TRect client{0, 0, width, height};
   if (!transparent_) {
     c.SetBrushColor(color);
     c.SetPenColor(drawOutLine_ ? outLineColor_ : color);
@@ -109,14 +109,14 @@ void TExLabel::Paint(Canvas& c) const {
   c.SetFont(font);
   c.SetBrushClear();
 
-  TRect r;
+  port::TRect r;
   if (!enabled) {
-    TFont white = font;
-    white.color = clWhite;
+    port::TFont white = font;
+    white.color = port::clWhite;
     c.SetFont(white);
     DrawCopy(c, labelText, 1, 1, flags, r);
-    TFont gray = font;
-    gray.color = clGray;
+    port::TFont gray = font;
+    gray.color = port::clGray;
     c.SetFont(gray);
     r.Offset(-1, -1);
     c.DrawText(labelText, r, flags);
@@ -124,7 +124,7 @@ void TExLabel::Paint(Canvas& c) const {
     DrawCopy(c, labelText, 0, 0, flags, r);
   } else {
     const int d = style3D_ == bsLowered ? fontDepth_ : -static_cast<int>(fontDepth_);
-    TFont back = font;
+    port::TFont back = font;
     back.color = backFont_;
     c.SetFont(back);
     DrawCopy(c, caption, d, d, flags, r);

@@ -1,6 +1,6 @@
 #include "widgets/folder_dialog.h"
 
-#include "ui/ui.h"
+#include "base/error.h"
 
 namespace widgets {
 
@@ -14,7 +14,7 @@ unsigned BrowseFlags(TFolderDialogListedFlags flags) {
   return r;
 }
 
-TFolderDialog::TFolderDialog(FolderBrowserPort& browser, intptr_t owner, text::PathRules rules)
+TFolderDialog::TFolderDialog(port::FolderBrowser& browser, intptr_t owner, text::PathRules rules)
     : browser_(browser), owner_(owner), rules_(rules) {}
 
 std::string TFolderDialog::DropTrailingSeparator(const std::string& v) const {
@@ -34,7 +34,7 @@ void TFolderDialog::SetStatusText(const std::string& v) {
 
 bool TFolderDialog::Execute() {
   if (!browser_.Available()) throw TFolderDialogException();
-  FolderBrowserPort::Request req;
+  port::FolderBrowser::Request req;
   req.owner = owner_;
   req.rootDir = rootDir_;
   req.title = caption_;
@@ -49,19 +49,19 @@ bool TFolderDialog::Execute() {
   if (!tooLong.empty()) {
     std::string message = kFolderPathTooLong;
     message.replace(message.find("%s"), 2, tooLong);
-    throw ui::Error(message);
+    throw base::Error(message);
   }
   return ok;
 }
 
 void TFolderDialog::Notice(intptr_t window, int notice, const std::string* path) {
-  if (notice == BFFM_INITIALIZED) {
+  if (notice == port::BFFM_INITIALIZED) {
     if (!startDir_.empty()) browser_.SetSelection(window, startDir_);
     if (OnShow) OnShow(*this);
     // The window is recorded and the flag set only after OnShow.
     window_ = window;
     open_ = true;
-  } else if (notice == BFFM_SELCHANGED && open_) {
+  } else if (notice == port::BFFM_SELCHANGED && open_) {
     // An item without a file-system path leaves SelectedDir empty.
     selectedDir_ = path ? *path : std::string();
     if (OnSelectionChange) OnSelectionChange(*this);

@@ -1,12 +1,13 @@
 // TFolderDialog: a reusable component that shows the platform's folder
-// browser modally and gives back the chosen folder's path.
+// browser (the folder-browser port) modally and gives back the chosen folder's path.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "text/text.h"
+#include "base/text.h"
+#include "port/folder_browser.h"
 
 namespace widgets {
 
@@ -34,49 +35,14 @@ class TFolderDialogException {};
 // "%s はパスが長すぎるため選択できません", the path in place of %s.
 extern const char* const kFolderPathTooLong;
 
-// Browser notices.
-constexpr int BFFM_INITIALIZED = 1;
-constexpr int BFFM_SELCHANGED = 2;
-
-// What the platform's folder browser gives the component.
-class FolderBrowserPort {
- public:
-  struct Request {
-    intptr_t owner = 0;    // the owner window
-    std::string rootDir;   // empty: the desktop
-    std::string title;     // text above the tree
-    unsigned flags = 0;    // BIF_* values
-  };
-  // Receives the browser's notices on the calling thread while it is open.
-  class Callback {
-   public:
-    virtual ~Callback() = default;
-    // BFFM_INITIALIZED with no path; BFFM_SELCHANGED with the new selection's
-    // file-system path, or nullptr for an item without one.
-    virtual void Notice(intptr_t window, int notice, const std::string* path) = 0;
-  };
-  virtual ~FolderBrowserPort() = default;
-  // False when the browser cannot run at all (no shell allocator).
-  virtual bool Available() = 0;
-  // Runs the browser modally. True when a folder was chosen, with its path in
-  // chosen (empty for an item without a file-system path); false on cancel.
-  virtual bool Browse(const Request& request, Callback& callback, std::string& chosen) = 0;
-  virtual void SetSelection(intptr_t window, const std::string& path) = 0;
-  virtual void SetStatusText(intptr_t window, const std::string& text) = 0;
-  // After a Browse that chose a folder of the file system whose path is longer
-  // than the program's paths can be: that path (UTF-8, for a message), with
-  // chosen left empty. Empty in every other case.
-  virtual std::string ChosenPathTooLong() const { return {}; }
-};
-
-class TFolderDialog : private FolderBrowserPort::Callback {
+class TFolderDialog : private port::FolderBrowser::Callback {
  public:
   using TNotifyEvent = std::function<void(TFolderDialog& sender)>;
 
-  TFolderDialog(FolderBrowserPort& browser, intptr_t owner, text::PathRules rules);
+  TFolderDialog(port::FolderBrowser& browser, intptr_t owner, text::PathRules rules);
 
   // True when a folder was chosen, false on cancel. A chosen folder whose
-  // path is too long raises ui::Error with kFolderPathTooLong and leaves
+  // path is too long raises base::Error with kFolderPathTooLong and leaves
   // SelectedDir empty.
   bool Execute();
 
@@ -99,7 +65,7 @@ class TFolderDialog : private FolderBrowserPort::Callback {
   void Notice(intptr_t window, int notice, const std::string* path) override;
   std::string DropTrailingSeparator(const std::string& v) const;
 
-  FolderBrowserPort& browser_;
+  port::FolderBrowser& browser_;
   intptr_t owner_;
   text::PathRules rules_;
   bool open_ = false;

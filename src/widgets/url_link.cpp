@@ -2,12 +2,12 @@
 
 namespace widgets {
 
-TColor TProUrlLabel::Color() const {
+port::TColor TProUrlLabel::Color() const {
   if (pressed_ && inside_) return ActivatedColor;
   return visited_ ? VisitedColor : UnvisitedColor;
 }
 
-void TProUrlLabel::SetFontColor(TColor c) {
+void TProUrlLabel::SetFontColor(port::TColor c) {
   if (pressed_) return;
   if (visited_) VisitedColor = c;
   else UnvisitedColor = c;

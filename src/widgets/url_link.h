@@ -5,24 +5,24 @@
 #include <functional>
 #include <string>
 
-#include "widgets/exlabel.h"
+#include "port/canvas.h"
 
 namespace widgets {
 
 class TProUrlLabel {
  public:
-  TColor UnvisitedColor = clBlue;
-  TColor ActivatedColor = clRed;
-  TColor VisitedColor = clNavy;
+  port::TColor UnvisitedColor = port::clBlue;
+  port::TColor ActivatedColor = port::clRed;
+  port::TColor VisitedColor = port::clNavy;
   std::string URL;
   std::string Caption;
   int Width = 0, Height = 0;
 
   // The colour the text shows now.
-  TColor Color() const;
+  port::TColor Color() const;
   // A font colour set while no button is held becomes the unvisited colour,
   // or the visited one once the link has been used.
-  void SetFontColor(TColor c);
+  void SetFontColor(port::TColor c);
   bool Visited() const { return visited_; }
 
   void MouseDown();

@@ -123,7 +123,7 @@ TEST_F(AboutBox, TheMailLinkOpensOnlyWhenThePressEndsInsideAndStaysVisited) {
   });
   EXPECT_GT(later, 20);
   EXPECT_EQ(laterBlue, 0);
-  EXPECT_EQ(Link().Color(), widgets::clNavy);
+  EXPECT_EQ(Link().Color(), port::clNavy);
   EXPECT_EQ(mail.urls.size(), 1u);
 }
 

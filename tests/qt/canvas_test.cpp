@@ -14,12 +14,12 @@
 
 namespace {
 
-using widgets::TRect;
+using port::TRect;
 
-constexpr widgets::TColor kRed = 0x000000FF, kBlue = 0x00FF0000, kGreen = 0x0000C800, kWhite = 0x00FFFFFF;
+constexpr port::TColor kRed = 0x000000FF, kBlue = 0x00FF0000, kGreen = 0x0000C800, kWhite = 0x00FFFFFF;
 
-widgets::TFont Font(int px, widgets::TColor color = widgets::clBlack, bool bold = false) {
-  widgets::TFont f;
+port::TFont Font(int px, port::TColor color = port::clBlack, bool bold = false) {
+  port::TFont f;
   f.height = -px;
   f.color = color;
   f.bold = bold;
@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TColors, FixedAndSystemColours) {
   const QPalette p = QApplication::palette();
   EXPECT_EQ(qtui::ToQColor(0x00336699, p), QColor(0x99, 0x66, 0x33));
-  EXPECT_EQ(qtui::ToQColor(widgets::clNavy, p), QColor(0, 0, 128));
-  EXPECT_EQ(qtui::ToQColor(widgets::clBtnFace, p), p.color(QPalette::Active, QPalette::Window));
-  EXPECT_EQ(qtui::ToQColor(widgets::clWindowText, p), p.color(QPalette::Active, QPalette::WindowText));
-  EXPECT_EQ(qtui::ToQColor(widgets::clBtnShadow, p), p.color(QPalette::Active, QPalette::Dark));
+  EXPECT_EQ(qtui::ToQColor(port::clNavy, p), QColor(0, 0, 128));
+  EXPECT_EQ(qtui::ToQColor(port::clBtnFace, p), p.color(QPalette::Active, QPalette::Window));
+  EXPECT_EQ(qtui::ToQColor(port::clWindowText, p), p.color(QPalette::Active, QPalette::WindowText));
+  EXPECT_EQ(qtui::ToQColor(port::clBtnShadow, p), p.color(QPalette::Active, QPalette::Dark));
   EXPECT_EQ(qtui::ToQColor(0x80000005, p), p.color(QPalette::Active, QPalette::Base));  // clWindow
 }
 
@@ -147,7 +147,7 @@ TEST_P(Measure, CalcRectGivesTheTextsWidthAndHeight) {
   s.canvas->SetFont(Font(20));
   const int right = 5 + (c.boxOf ? fm.horizontalAdvance(QString::fromUtf8(c.boxOf)) : 1000);
   TRect r{5, 7, right, 9};
-  const int h = s.canvas->DrawText(c.text, r, c.flags | widgets::DT_CALCRECT);
+  const int h = s.canvas->DrawText(c.text, r, c.flags | port::DT_CALCRECT);
   EXPECT_EQ(h, lh * int(c.lines.size()));
   EXPECT_EQ(r.left, 5);
   EXPECT_EQ(r.top, 7);
@@ -157,7 +157,7 @@ TEST_P(Measure, CalcRectGivesTheTextsWidthAndHeight) {
   EXPECT_FALSE(Box(s.Done(), Dark).isValid());
 }
 
-using widgets::DT_EXPANDTABS, widgets::DT_NOPREFIX, widgets::DT_WORDBREAK;
+using port::DT_EXPANDTABS, port::DT_NOPREFIX, port::DT_WORDBREAK;
 
 INSTANTIATE_TEST_SUITE_P(
     DrawTextA, Measure,
@@ -182,7 +182,7 @@ TEST(DrawTextA, EmptyTextMeasuresAnEmptyBoxAndReturnsALinesHeight) {
   s.canvas->SetFont(Font(20));
   const QFontMetrics fm(qtui::ToQFont(Font(20)));
   TRect r{3, 4, 50, 60};
-  EXPECT_EQ(s.canvas->DrawText("", r, DT_EXPANDTABS | widgets::DT_CALCRECT), fm.ascent() + fm.descent());
+  EXPECT_EQ(s.canvas->DrawText("", r, DT_EXPANDTABS | port::DT_CALCRECT), fm.ascent() + fm.descent());
   EXPECT_EQ(r, (TRect{3, 4, 3, 4}));
 }
 
@@ -221,14 +221,14 @@ TEST(DrawTextA, APrefixUnderlinesTheNextCharacterUnlessNoPrefix) {
 }
 
 TEST(DrawTextA, AlignsEachLineInTheRectangle) {
-  const QRect left = Box(Draw("I", widgets::DT_LEFT), Dark);
-  const QRect centre = Box(Draw("I", widgets::DT_CENTER), Dark);
-  const QRect right = Box(Draw("I", widgets::DT_RIGHT), Dark);
+  const QRect left = Box(Draw("I", port::DT_LEFT), Dark);
+  const QRect centre = Box(Draw("I", port::DT_CENTER), Dark);
+  const QRect right = Box(Draw("I", port::DT_RIGHT), Dark);
   EXPECT_LT(left.left(), 8);
   EXPECT_GT(right.right(), 200 - 8);
   EXPECT_NEAR(centre.center().x(), 100, 4);
   // Two lines centred each on its own: the short one lies inside the long one's span.
-  const QImage two = Draw("WWWWWW\nI", widgets::DT_CENTER);
+  const QImage two = Draw("WWWWWW\nI", port::DT_CENTER);
   const QFontMetrics fm(qtui::ToQFont(Font(20)));
   const int lh = fm.ascent() + fm.descent();
   const QRect second = Box(two.copy(0, lh, 200, 40 - lh), Dark);

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/application.h"
+#include "app/program.h"
 #include "harness.h"
 #include "support/wav.h"
 

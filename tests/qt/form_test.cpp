@@ -331,8 +331,8 @@ TEST(QtSourceList, EntriesKeepTheirBytesAndAlwaysHaveACurrentOne) {
     try {
       list.Item(i);
       ADD_FAILURE() << "no error for " << i;
-    } catch (const ui::Error& e) {
-      EXPECT_STREQ(e.what(), ui::kListIndexError);
+    } catch (const base::Error& e) {
+      EXPECT_STREQ(e.what(), base::kListIndexError);
     }
   }
   list.Delete(0);

@@ -71,7 +71,7 @@ std::vector<std::vector<std::string>> EncoderRuns(const std::string& logPath) {
   return runs;
 }
 
-Harness::Harness(std::vector<std::string> args, std::string encoderPath, app::ShellVerb* shellVerb)
+Harness::Harness(std::vector<std::string> args, std::string encoderPath, port::ShellVerb* shellVerb)
     : dir(MakeTempDir()),
       store(dir + "/brimvale.ini"),
       picker(app),
@@ -101,16 +101,14 @@ Harness::Harness(std::vector<std::string> args, std::string encoderPath, app::Sh
 
   // The start-up order of the program: title, main window, about box, options dialog.
   app.SetTitle("Brimvale");
-  main = std::make_unique<app::TOggEncodeF>(services);
-  about = std::make_unique<app::TAboutF>(app);
-  options = std::make_unique<app::TEncodeOptionF>(app);
-  main->SetDialogs(about.get(), options.get());
+  program = std::make_unique<app::Program>(services);
+  main = &program->Main();
+  about = &program->About();
+  options = &program->Options();
 }
 
 Harness::~Harness() {
-  options.reset();
-  about.reset();
-  main.reset();
+  program.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
-#include "about/about_form.h"
-#include "app/option_form.h"
+#include "app/program.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
@@ -57,7 +55,7 @@ class UrlRecorder : public QObject {
   QString scheme_;
 };
 
-class RecordingVerb : public app::ShellVerb {
+class RecordingVerb : public port::ShellVerb {
  public:
   void Register() override { calls.push_back("register"); }
   void Unregister() override { calls.push_back("unregister"); }
@@ -72,7 +70,7 @@ class Harness {
   // encoderPath goes into the settings file as the Encoder path; shellVerb, when
   // given, takes the place of the recording verb.
   explicit Harness(std::vector<std::string> args = {}, std::string encoderPath = TEST_ENCODER,
-                   app::ShellVerb* shellVerb = nullptr);
+                   port::ShellVerb* shellVerb = nullptr);
   ~Harness();
 
   const std::string dir;
@@ -83,9 +81,10 @@ class Harness {
   RecordingVerb verb;
   qtui::QtFolderPicker picker;
   app::Services services;
-  std::unique_ptr<app::TOggEncodeF> main;
-  std::unique_ptr<app::TAboutF> about;
-  std::unique_ptr<app::TEncodeOptionF> options;
+  std::unique_ptr<app::Program> program;
+  app::TOggEncodeF* main = nullptr;
+  app::TAboutF* about = nullptr;
+  app::TEncodeOptionF* options = nullptr;
 
   qtui::QtForm& Form();
   QWidget* Window();

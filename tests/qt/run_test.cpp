@@ -187,8 +187,8 @@ struct WaitFixture : testing::Test {
     unsetenv("BRIMVALE_TEST_LOG");
     QCoreApplication::processEvents();
   }
-  ui::EncoderCommand Command() {
-    ui::EncoderCommand c;
+  port::EncoderCommand Command() {
+    port::EncoderCommand c;
     c.argv = {TEST_ENCODER};
     return c;
   }
@@ -202,7 +202,7 @@ TEST_F(WaitFixture, WakesWhenTheProcessEndsWithoutSpinning) {
   ASSERT_TRUE(process.Start(Command(), true));
   QTimer::singleShot(20000, [&] { watchdog = true; });
   int wakes = 0;
-  while (process.ExitCode() == ui::kStillActive && !watchdog) {
+  while (process.ExitCode() == port::kStillActive && !watchdog) {
     app.WaitForProcessOrInput(process, 600000);
     ++wakes;
   }
@@ -220,7 +220,7 @@ TEST_F(WaitFixture, WakesOnInputWhileTheProcessRuns) {
   app.WaitForProcessOrInput(process, 600000);
   EXPECT_FALSE(watchdog);
   EXPECT_EQ(edit.text(), QStringLiteral("a"));
-  EXPECT_EQ(process.ExitCode(), ui::kStillActive);
+  EXPECT_EQ(process.ExitCode(), port::kStillActive);
   EXPECT_TRUE(process.Terminate());
 }
 
@@ -230,7 +230,7 @@ TEST_F(WaitFixture, ReturnsWhenTheTimeIsUp) {
   QTimer::singleShot(20000, [&] { watchdog = true; });
   app.WaitForProcessOrInput(process, 10);
   EXPECT_FALSE(watchdog);
-  EXPECT_EQ(process.ExitCode(), ui::kStillActive);
+  EXPECT_EQ(process.ExitCode(), port::kStillActive);
   EXPECT_TRUE(process.Terminate());
 }
 

@@ -10,7 +10,7 @@
 namespace testdoubles {
 
 // The settings file in memory; refuse makes every write fail.
-class MemoryStore : public app::SettingsStore {
+class MemoryStore : public port::SettingsStore {
  public:
   std::string Path() const override { return "/cfg/brimvale.ini"; }
   ReadResult ReadContent(std::string& c) override {
@@ -32,7 +32,7 @@ class MemoryStore : public app::SettingsStore {
 };
 
 // Records which of the two verb operations each save called.
-class RecordingVerb : public app::ShellVerb {
+class RecordingVerb : public port::ShellVerb {
  public:
   void Register() override { calls.push_back("register"); }
   void Unregister() override { calls.push_back("unregister"); }
@@ -40,7 +40,7 @@ class RecordingVerb : public app::ShellVerb {
 };
 
 // A folder browser that is always cancelled.
-class NoFolders : public widgets::FolderBrowserPort {
+class NoFolders : public port::FolderBrowser {
  public:
   bool Available() override { return true; }
   bool Browse(const Request&, Callback&, std::string&) override { return false; }

@@ -79,7 +79,7 @@ TEST_F(AboutBox, TheMailLinkOpensOnlyWhenThePressEndsOnItAndTheBannerOpensTheHom
   App().opened.clear();
   widgets::TProUrlLabel& link = about->form().Get<ui::UrlLabelControl>("ProUrlLabel1").Link();
   struct {
-    widgets::TColor pressed = 0, movedOut = 0, afterUse = 0;
+    port::TColor pressed = 0, movedOut = 0, afterUse = 0;
     bool captured = false, releasedCapture = false, redShown = false, navyShown = false;
     std::vector<std::string> afterOutside, afterInside, afterBannerOutside, afterBanner;
   } seen;
@@ -111,15 +111,15 @@ TEST_F(AboutBox, TheMailLinkOpensOnlyWhenThePressEndsOnItAndTheBannerOpensTheHom
     seen.afterBanner = App().opened;
     CloseWithOk();
   }));
-  EXPECT_EQ(seen.pressed, widgets::clRed);
+  EXPECT_EQ(seen.pressed, port::clRed);
   EXPECT_TRUE(seen.captured);
   EXPECT_TRUE(seen.redShown);
-  EXPECT_EQ(seen.movedOut, widgets::clBlue);
+  EXPECT_EQ(seen.movedOut, port::clBlue);
   EXPECT_TRUE(seen.releasedCapture);
   EXPECT_TRUE(seen.afterOutside.empty());
   const std::string mail = std::string("mailto:") + ui::kAboutMail;
   EXPECT_EQ(seen.afterInside, std::vector<std::string>{mail});
-  EXPECT_EQ(seen.afterUse, widgets::clNavy);
+  EXPECT_EQ(seen.afterUse, port::clNavy);
   EXPECT_TRUE(seen.navyShown);
   EXPECT_EQ(seen.afterBannerOutside, std::vector<std::string>{mail});
   EXPECT_EQ(seen.afterBanner, (std::vector<std::string>{mail, ui::kAboutHomePage}));

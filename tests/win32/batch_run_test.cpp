@@ -227,14 +227,14 @@ TEST_F(BatchRun, AThousandEncodersThatEndAtOnceFinishWithoutAHangAndKeepTheFailu
 TEST_F(BatchRun, AnEncoderThatEndsAtOnceGivesItsOwnExitCode) {
   // The code is read only once the process has ended, however close the two come.
   SetEnvironmentVariableA("BRIMVALE_TEST_EXIT", "3");
-  const ui::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
+  const port::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
   int wrong = 0, last = 0;
   for (int i = 0; i < 200; ++i) {
     win32::Win32Process p;
     ASSERT_TRUE(p.Start(cmd, true));
     const DWORD deadline = GetTickCount() + 3000;
     int code;
-    while ((code = p.ExitCode()) == ui::kStillActive && GetTickCount() < deadline) {
+    while ((code = p.ExitCode()) == port::kStillActive && GetTickCount() < deadline) {
     }
     if (code != 3) {
       ++wrong;
@@ -247,7 +247,7 @@ TEST_F(BatchRun, AnEncoderThatEndsAtOnceGivesItsOwnExitCode) {
 
 TEST_F(BatchRun, AStopAskedForReturnsAtOnceAndTerminateSaysWhatItEnded) {
   SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
-  const ui::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
+  const port::EncoderCommand cmd{"\"" + encoder + "\" --output=\"" + dir + "\\x.ogg\"", {}};
   win32::Win32Process p;
   EXPECT_EQ(p.StopGraceLeftMs(), -1);
   EXPECT_FALSE(p.RequestStop());  // nothing runs yet
@@ -258,8 +258,8 @@ TEST_F(BatchRun, AStopAskedForReturnsAtOnceAndTerminateSaysWhatItEnded) {
   // The stop is due at once; the process goes by itself, without a wait here.
   EXPECT_EQ(p.StopGraceLeftMs(), 0);
   EXPECT_FALSE(p.RequestStop());
-  int code = ui::kStillActive;
-  for (int i = 0; i < 500 && code == ui::kStillActive; ++i) {
+  int code = port::kStillActive;
+  for (int i = 0; i < 500 && code == port::kStillActive; ++i) {
     WaitForSingleObject(reinterpret_cast<HANDLE>(p.WaitHandle()), 10);
     code = p.ExitCode();
   }

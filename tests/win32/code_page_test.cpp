@@ -4,7 +4,7 @@
 
 #include "encode/command_line.h"
 #include "platform/win32/win32_text.h"
-#include "text/text.h"
+#include "base/text.h"
 
 #include <cstdlib>
 

@@ -113,11 +113,11 @@ RECT Extent(const std::function<COLORREF(int, int)>& pixel, const RECT& area, CO
 
 TEST_F(ExLabelPixels, TheBackCopyLiesFontDepthPixelsFromTheTextInTheStylesDirection) {
   widgets::TExLabel& l = Label("lblText");
-  l.color = widgets::clWhite;
+  l.color = port::clWhite;
   l.font.height = -24;
   l.font.bold = true;
-  l.font.color = widgets::clBlue;
-  l.SetBackFont(widgets::clRed);
+  l.font.color = port::clBlue;
+  l.SetBackFont(port::clRed);
   l.SetFont3D(true);
   const RECT area{10, 60, 150, 110};
   const struct {
@@ -157,10 +157,10 @@ TEST_F(ExLabelPixels, TheBackCopyLiesFontDepthPixelsFromTheTextInTheStylesDirect
 }
 
 TEST(GdiColour, SystemColoursGoThroughGetSysColorAndFixedOnesStayAsTheyAre) {
-  EXPECT_EQ(win32::ColorRef(widgets::clBtnFace), GetSysColor(COLOR_BTNFACE));
-  EXPECT_EQ(win32::ColorRef(widgets::clWindowText), GetSysColor(COLOR_WINDOWTEXT));
-  EXPECT_EQ(win32::ColorRef(widgets::clNavy), RGB(0, 0, 128));
-  EXPECT_EQ(win32::ColorRef(widgets::clYellow), RGB(255, 255, 0));
+  EXPECT_EQ(win32::ColorRef(port::clBtnFace), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(win32::ColorRef(port::clWindowText), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(win32::ColorRef(port::clNavy), RGB(0, 0, 128));
+  EXPECT_EQ(win32::ColorRef(port::clYellow), RGB(255, 255, 0));
 }
 
 }  // namespace

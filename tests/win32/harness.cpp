@@ -16,16 +16,14 @@ void MainWindow::SetUp() {
   settings = std::make_unique<win32::IniFileStore>(iniPath);
   services = std::make_unique<app::Services>(app::Services{
       App(), process, fs, *settings, verb, browser, win32::WindowsTraits(), {}});
-  main = std::make_unique<app::TOggEncodeF>(*services);
-  about = std::make_unique<app::TAboutF>(App());
-  options = std::make_unique<app::TEncodeOptionF>(App());
-  main->SetDialogs(about.get(), options.get());
+  program = std::make_unique<app::Program>(*services);
+  main = &program->Main();
+  about = &program->About();
+  options = &program->Options();
 }
 
 void MainWindow::TearDown() {
-  options.reset();
-  about.reset();
-  main.reset();
+  program.reset();
   App().ProcessMessages();
 }
 

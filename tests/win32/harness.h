@@ -3,9 +3,7 @@
 // encoder's log.
 #pragma once
 
-#include "app/main_form.h"
-#include "about/about_form.h"
-#include "app/option_form.h"
+#include "app/program.h"
 #include "app/services.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/win32_ui.h"
@@ -249,9 +247,10 @@ class MainWindow : public ::testing::Test {
   settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
   TestFolderPort browser;
   std::unique_ptr<app::Services> services;
-  std::unique_ptr<app::TOggEncodeF> main;
-  std::unique_ptr<app::TAboutF> about;
-  std::unique_ptr<app::TEncodeOptionF> options;
+  std::unique_ptr<app::Program> program;
+  app::TOggEncodeF* main = nullptr;
+  app::TAboutF* about = nullptr;
+  app::TEncodeOptionF* options = nullptr;
 };
 
 }  // namespace harness

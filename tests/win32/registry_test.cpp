@@ -146,7 +146,7 @@ TEST_F(ShellVerbRegistry, TheTypeNameIsReadAsTextOfAStringTypeAndAnyOtherTypeIsA
     std::string got;
     try {
       got = reg.ReadDefault();
-    } catch (const ui::Error& e) {
+    } catch (const base::Error& e) {
       got = e.what();
     }
     EXPECT_EQ(got, c.read);
@@ -167,7 +167,7 @@ TEST_F(ShellVerbRegistry, TheTypeNameIsReadAsTextOfAStringTypeAndAnyOtherTypeIsA
     std::string message;
     try {
       (verb.*op)();
-    } catch (const ui::Error& e) {
+    } catch (const base::Error& e) {
       message = e.what();
     }
     EXPECT_EQ(message, badType);

@@ -206,21 +206,21 @@ TEST(FileStamp, OneFileByTwoNamesHasOneIdentityAndAChangeShows) {
   Touch(other, "one");
   ASSERT_TRUE(CreateHardLinkA(link.c_str(), a.c_str(), nullptr));
   win32::Win32FileSystem fs;
-  const app::FileStamp sa = fs.Stat(a);
+  const port::FileStamp sa = fs.Stat(a);
   ASSERT_TRUE(sa.exists);
   EXPECT_TRUE(sa.SameFile(fs.Stat(link)));
   EXPECT_TRUE(sa.SameFile(fs.Stat(ShortName(dir) + "\\A.OGG")));
   EXPECT_FALSE(sa.SameFile(fs.Stat(other)));
   EXPECT_FALSE(fs.Stat(dir + "\\missing.ogg").exists);
   Touch(a, "longer");
-  const app::FileStamp after = fs.Stat(a);
+  const port::FileStamp after = fs.Stat(a);
   EXPECT_TRUE(after.SameFile(sa));
   EXPECT_NE(after, sa);
   EXPECT_EQ(after.size, 6u);
 }
 
 TEST(SettingsFile, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
-  using R = app::SettingsStore::ReadResult;
+  using R = port::SettingsStore::ReadResult;
   const std::string dir = harness::FreshDir();
   Touch(dir + "\\ok.ini", "[List]\r\nCount=0\r\n");
   CreateDirectoryA((dir + "\\folder.ini").c_str(), nullptr);

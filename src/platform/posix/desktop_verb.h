@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
+#include "port/shell_verb.h"
 
 namespace posix {
 
@@ -33,7 +33,7 @@ std::string NautilusScript(const std::string& executablePath);
 // The Nemo action's text.
 std::string NemoAction(const std::string& executablePath, const std::vector<std::string>& types);
 
-class DesktopEntryVerb : public app::ShellVerb {
+class DesktopEntryVerb : public port::ShellVerb {
  public:
   explicit DesktopEntryVerb(std::string executablePath) : exe_(std::move(executablePath)) {}
   void Register() override;

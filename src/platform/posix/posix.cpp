@@ -261,7 +261,7 @@ void PosixProcess::Clear() {
   ReapAbandoned();
 }
 
-bool PosixProcess::Start(const ui::EncoderCommand& cmd, bool hideConsole) {
+bool PosixProcess::Start(const port::EncoderCommand& cmd, bool hideConsole) {
   Clear();
   if (cmd.argv.empty()) return false;
   const std::string program = Resolve(cmd.argv[0]);
@@ -322,7 +322,7 @@ int PosixProcess::ExitCode() {
     Signal(SIGKILL);
     killed_ = true;
   }
-  return ui::kStillActive;
+  return port::kStillActive;
 }
 
 bool PosixProcess::RequestStop() {
@@ -436,8 +436,8 @@ std::string PosixFileSystem::ComparablePath(const std::string& path) {
   return out + name;
 }
 
-app::FileStamp PosixFileSystem::Stat(const std::string& path) {
-  app::FileStamp f;
+port::FileStamp PosixFileSystem::Stat(const std::string& path) {
+  port::FileStamp f;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return f;
   f.exists = true;

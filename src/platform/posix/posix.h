@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
-#include "ui/ui.h"
+#include "port/file_system.h"
+#include "port/process.h"
 
 namespace posix {
 
@@ -20,14 +20,14 @@ std::string DirName(const std::string& path);
 // The encoder started with posix_spawn from an argv, never through a shell.
 // It leads a process group of its own, and every process it starts inherits
 // a variable naming this start, so that a stop reaches all of them.
-class PosixProcess : public ui::Process {
+class PosixProcess : public port::Process {
  public:
   // Also resets an inherited SIGCHLD disposition that would let the system
   // reap the encoder before its end could be seen.
   PosixProcess();
   ~PosixProcess() override;
   void Clear() override;
-  bool Start(const ui::EncoderCommand& cmd, bool hideConsole) override;
+  bool Start(const port::EncoderCommand& cmd, bool hideConsole) override;
   int ExitCode() override;
   bool RequestStop() override;
   int StopGraceLeftMs() override;
@@ -68,11 +68,11 @@ class PosixProcess : public ui::Process {
   std::vector<pid_t> abandoned_;
 };
 
-class PosixFileSystem : public app::FileSystem {
+class PosixFileSystem : public port::FileSystem {
  public:
   std::string AbsolutePath(const std::string& path) override;
   std::string ComparablePath(const std::string& path) override;
-  app::FileStamp Stat(const std::string& path) override;
+  port::FileStamp Stat(const std::string& path) override;
   void ForceDirectories(const std::string& folder) override;
   bool RemoveFile(const std::string& path) override;
   bool Exists(const std::string& path) override;

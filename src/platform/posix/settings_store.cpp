@@ -125,7 +125,7 @@ bool WriteAll(int fd, const std::string& content) {
 
 }  // namespace
 
-app::SettingsStore::ReadResult FileSettingsStore::ReadContent(std::string& content) {
+port::SettingsStore::ReadResult FileSettingsStore::ReadContent(std::string& content) {
   content.clear();
   // O_NONBLOCK: a FIFO in the file's place must not wait for a writer.
   const Fd f(open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "app/services.h"
+#include "port/settings_store.h"
 
 namespace posix {
 
 // The settings file, replaced atomically through a temporary file beside it.
-class FileSettingsStore : public app::SettingsStore {
+class FileSettingsStore : public port::SettingsStore {
  public:
   explicit FileSettingsStore(std::string path) : path_(std::move(path)) {}
   std::string Path() const override { return path_; }

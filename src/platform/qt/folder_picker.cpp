@@ -167,9 +167,9 @@ bool QtFolderPicker::Browse(const Request& request, Callback& callback, std::str
   QWidget* owner = request.owner ? reinterpret_cast<QWidget*>(request.owner) : app_.DialogParent();
   FolderPickerDialog dialog(request.rootDir, request.title, owner);
   const intptr_t handle = reinterpret_cast<intptr_t>(&dialog);
-  dialog.onShown = [&] { callback.Notice(handle, widgets::BFFM_INITIALIZED, nullptr); };
+  dialog.onShown = [&] { callback.Notice(handle, port::BFFM_INITIALIZED, nullptr); };
   dialog.onSelectionChanged = [&](const std::string& path) {
-    callback.Notice(handle, widgets::BFFM_SELCHANGED, &path);
+    callback.Notice(handle, port::BFFM_SELCHANGED, &path);
   };
   open_ = &dialog;
   const int result = app_.RunModal(dialog);

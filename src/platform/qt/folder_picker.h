@@ -62,7 +62,7 @@ class FolderPickerDialog : public QDialog {
   bool selecting_ = false;
 };
 
-class QtFolderPicker : public widgets::FolderBrowserPort {
+class QtFolderPicker : public port::FolderBrowser {
  public:
   explicit QtFolderPicker(QtApp& app) : app_(app) {}
   bool Available() override { return true; }

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "app/application.h"
+#include "app/program.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/settings_store.h"

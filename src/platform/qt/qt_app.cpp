@@ -124,7 +124,7 @@ void QtApp::Run(ui::Form& mainForm) {
 
 void QtApp::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void QtApp::WaitForProcessOrInput(ui::Process& process, int ms) {
+void QtApp::WaitForProcessOrInput(port::Process& process, int ms) {
   // One pass of the event loop that may block: it returns once the process has
   // ended (its pidfd turns readable), the timer has run out, or any other event
   // was handled (input, a click on Stop, a drop, a close request).

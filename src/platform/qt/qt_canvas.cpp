@@ -13,7 +13,7 @@
 namespace qtui {
 namespace {
 
-using widgets::TRect;
+using port::TRect;
 
 // The palette role of each Windows system colour index (COLOR_*); -1 where a fixed colour stands in.
 struct SystemColour {
@@ -82,7 +82,7 @@ class TextLayout {
   int Width(const QString& s, int from, int to) const {
     int x = 0, seg = from;
     for (int i = from; i < to; ++i) {
-      if (s[i] == QLatin1Char('\t') && (flags_ & widgets::DT_EXPANDTABS)) {
+      if (s[i] == QLatin1Char('\t') && (flags_ & port::DT_EXPANDTABS)) {
         x += fm_.horizontalAdvance(s.mid(seg, i - seg));
         x = (x / tab_ + 1) * tab_;
         seg = i + 1;
@@ -96,7 +96,7 @@ class TextLayout {
     std::vector<std::pair<int, QString>> pieces;
     int x = 0, seg = 0;
     for (int i = 0; i <= s.size(); ++i) {
-      const bool tab = i < s.size() && s[i] == QLatin1Char('\t') && (flags_ & widgets::DT_EXPANDTABS);
+      const bool tab = i < s.size() && s[i] == QLatin1Char('\t') && (flags_ & port::DT_EXPANDTABS);
       if (!tab && i < s.size()) continue;
       const QString piece = s.mid(seg, i - seg);
       if (!piece.isEmpty()) pieces.push_back({x, piece});
@@ -117,7 +117,7 @@ class TextLayout {
         lines.emplace_back();
         continue;
       }
-      if (c == QLatin1Char('&') && !(flags_ & widgets::DT_NOPREFIX) && i + 1 < text.size()) {
+      if (c == QLatin1Char('&') && !(flags_ & port::DT_NOPREFIX) && i + 1 < text.size()) {
         // "&&" shows one "&"; "&x" underlines x (the last such character of a line).
         ++i;
         if (text[i] == QLatin1Char('&')) {
@@ -185,7 +185,7 @@ class TextLayout {
 
 }  // namespace
 
-QColor ToQColor(widgets::TColor c, const QPalette& palette) {
+QColor ToQColor(port::TColor c, const QPalette& palette) {
   if ((c & 0xFF000000u) == 0x80000000u) {
     const SystemColour s = SystemColourFor(c & 0xFFu);
     if (s.role == QPalette::NoRole) return QColor(s.fallback);
@@ -194,7 +194,7 @@ QColor ToQColor(widgets::TColor c, const QPalette& palette) {
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-QFont ToQFont(const widgets::TFont& f) {
+QFont ToQFont(const port::TFont& f) {
   // The face resolves as the window font does: the named face, else IPAPGothic, else a CJK sans.
   static std::map<std::string, QString> families;
   auto it = families.find(f.name);
@@ -211,12 +211,12 @@ QFont ToQFont(const widgets::TFont& f) {
   return font;
 }
 
-void QtCanvas::SetBrushColor(widgets::TColor c) {
+void QtCanvas::SetBrushColor(port::TColor c) {
   brush_ = ToQColor(c, palette_);
   brushClear_ = false;
 }
 
-int FittingStretch(const widgets::TFont& f, const std::string& text, int width) {
+int FittingStretch(const port::TFont& f, const std::string& text, int width) {
   QFont font = ToQFont(f);
   const QString t = QString::fromUtf8(text.data(), int(text.size()));
   int stretch = 100;
@@ -226,7 +226,7 @@ int FittingStretch(const widgets::TFont& f, const std::string& text, int width) 
   return stretch;
 }
 
-void QtCanvas::SetFont(const widgets::TFont& f) {
+void QtCanvas::SetFont(const port::TFont& f) {
   font_ = ToQFont(f);
   if (stretch_ != 100) font_.setStretch(stretch_);
   textColor_ = ToQColor(f.color, palette_);
@@ -293,7 +293,7 @@ int QtCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   const QString s = QString::fromUtf8(text.data(), int(text.size()));
   if (s.isEmpty()) {
     // As DrawTextA: nothing is drawn, the measured box is empty, the result a line's height.
-    if (flags & widgets::DT_CALCRECT) {
+    if (flags & port::DT_CALCRECT) {
       r.right = r.left;
       r.bottom = r.top;
     }
@@ -301,14 +301,14 @@ int QtCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   }
   std::vector<Line> lines;
   for (const Line& l : layout.Logical(s)) {
-    if (flags & widgets::DT_WORDBREAK) {
+    if (flags & port::DT_WORDBREAK) {
       for (Line& w : layout.Wrap(l, r.right - r.left)) lines.push_back(std::move(w));
     } else {
       lines.push_back(l);
     }
   }
   const int total = lh * int(lines.size());
-  if (flags & widgets::DT_CALCRECT) {
+  if (flags & port::DT_CALCRECT) {
     int widest = 0;
     for (const Line& l : lines) widest = std::max(widest, layout.Width(l.text, 0, int(l.text.size())));
     r.right = r.left + widest;
@@ -327,8 +327,8 @@ int QtCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   for (const Line& l : lines) {
     const int w = layout.Width(l.text, 0, int(l.text.size()));
     int x = r.left;
-    if (flags & widgets::DT_CENTER) x = (r.left + r.right - w) / 2;
-    else if (flags & widgets::DT_RIGHT) x = r.right - w;
+    if (flags & port::DT_CENTER) x = (r.left + r.right - w) / 2;
+    else if (flags & port::DT_RIGHT) x = r.right - w;
     // An opaque brush fills the text's cells, as GDI's opaque background mode does.
     if (!brushClear_) p_.fillRect(QRect(x, y, w, lh), brush_);
     for (const auto& [dx, piece] : layout.Pieces(l.text)) p_.drawText(QPoint(x + dx, y + fm.ascent()), piece);

@@ -221,7 +221,7 @@ class ListControl : public QtControl<ui::ListBox> {
     return list_->item(i)->data(kBytesRole).toByteArray().toStdString();
   }
   void Append(const std::string& t) override {
-    if (list_->count() >= kCapacity) throw ui::Error(ui::kListInsertError);
+    if (list_->count() >= kCapacity) throw base::Error(base::kListInsertError);
     auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(t)));
     item->setData(kBytesRole, QByteArray::fromStdString(t));
     list_->addItem(item);
@@ -250,7 +250,7 @@ class ListControl : public QtControl<ui::ListBox> {
  private:
   static constexpr int kCapacity = 0x7fffffff;
   void Check(int i) const {
-    if (i < 0 || i >= list_->count()) throw ui::Error(ui::kListIndexError);
+    if (i < 0 || i >= list_->count()) throw base::Error(base::kListIndexError);
   }
   // A list with entries always has a current one (the first until the user moves).
   void KeepCurrent() {
@@ -334,7 +334,7 @@ class ExLabelControl : public QtControl<ui::ExLabelControl> {
 // The mail link: a label in the link's colour that follows the press, moves and release.
 class UrlLabelWidget : public QWidget {
  public:
-  UrlLabelWidget(const widgets::TFont& font, unsigned align, QWidget* parent)
+  UrlLabelWidget(const port::TFont& font, unsigned align, QWidget* parent)
       : QWidget(parent), font_(font), align_(align) {}
   widgets::TProUrlLabel link;
 
@@ -342,13 +342,13 @@ class UrlLabelWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QtCanvas canvas(p, palette());
-    widgets::TFont f = font_;
+    port::TFont f = font_;
     f.color = link.Color();
     canvas.SetStretch(FittingStretch(f, link.Caption, width()));
     canvas.SetFont(f);
     canvas.SetBrushClear();
-    widgets::TRect r{0, 0, width(), height()};
-    canvas.DrawText(link.Caption, r, widgets::DT_EXPANDTABS | align_);
+    port::TRect r{0, 0, width(), height()};
+    canvas.DrawText(link.Caption, r, port::DT_EXPANDTABS | align_);
   }
   void mousePressEvent(QMouseEvent*) override {
     link.MouseDown();
@@ -369,7 +369,7 @@ class UrlLabelWidget : public QWidget {
   }
 
  private:
-  widgets::TFont font_;
+  port::TFont font_;
   unsigned align_;
 };
 
@@ -565,11 +565,11 @@ QtForm::QtForm(QtApp& app, const ui::FormDesc& desc, ui::FormEvents& sink)
   app_.forms_.push_back(this);
 }
 
-widgets::TFont QtForm::FormFont() const {
-  widgets::TFont f;
+port::TFont QtForm::FormFont() const {
+  port::TFont f;
   f.name = desc_.fontFace.empty() ? ui::kFontFace : desc_.fontFace;
   f.height = -(desc_.fontHeight > 0 ? desc_.fontHeight : 12);
-  f.color = widgets::clWindowText;
+  f.color = port::clWindowText;
   return f;
 }
 
@@ -673,11 +673,11 @@ void QtForm::Build() {
       }
       case ui::Kind::UrlLabel: {
         // A font of its own: the window's face and height, blue, no underline.
-        widgets::TFont font = FormFont();
-        font.color = widgets::clBlue;
-        const unsigned align = d.Has(ui::AlignCenter)  ? widgets::DT_CENTER
-                               : d.Has(ui::AlignRight) ? widgets::DT_RIGHT
-                                                       : widgets::DT_LEFT;
+        port::TFont font = FormFont();
+        font.color = port::clBlue;
+        const unsigned align = d.Has(ui::AlignCenter)  ? port::DT_CENTER
+                               : d.Has(ui::AlignRight) ? port::DT_RIGHT
+                                                       : port::DT_LEFT;
         auto* l = new UrlLabelWidget(font, align, parent);
         l->link.Caption = d.caption;
         l->link.URL = d.url;

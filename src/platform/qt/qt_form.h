@@ -81,7 +81,7 @@ class QtForm : public ui::Form {
   void Build();
   void BuildTabOrder();
   // The form's font as the label's canvas takes it.
-  widgets::TFont FormFont() const;
+  port::TFont FormFont() const;
   void Click(const ui::ControlDesc& d);
   void FirstShow();
   void Dropped(const std::vector<std::string>& names);

@@ -1,5 +1,5 @@
 // The Windows program's entry point: the Win32 services around the core.
-#include "app/application.h"
+#include "app/program.h"
 #include "app/services.h"
 #include "encode/command_line.h"
 #include "platform/win32/win32_services.h"

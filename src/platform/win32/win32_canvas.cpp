@@ -6,7 +6,7 @@
 
 namespace win32 {
 
-COLORREF ColorRef(widgets::TColor c) {
+COLORREF ColorRef(port::TColor c) {
   if (c & 0x80000000u) return GetSysColor(static_cast<int>(c & 0xFF));
   return static_cast<COLORREF>(c & 0x00FFFFFFu);  // 0x00BBGGRR is the GDI layout already
 }
@@ -21,7 +21,7 @@ GdiCanvas::~GdiCanvas() {
   if (font_) DeleteObject(font_);
 }
 
-void GdiCanvas::SetBrushColor(widgets::TColor c) {
+void GdiCanvas::SetBrushColor(port::TColor c) {
   HBRUSH b = CreateSolidBrush(ColorRef(c));
   SelectObject(dc_, b);
   if (brush_) DeleteObject(brush_);
@@ -38,22 +38,22 @@ void GdiCanvas::SetBrushClear() {
   SetBkMode(dc_, TRANSPARENT);
 }
 
-void GdiCanvas::SetPenColor(widgets::TColor c) {
+void GdiCanvas::SetPenColor(port::TColor c) {
   HPEN p = CreatePen(PS_SOLID, 1, ColorRef(c));
   SelectObject(dc_, p);
   if (pen_) DeleteObject(pen_);
   pen_ = p;
 }
 
-void GdiCanvas::Rectangle(const widgets::TRect& r) { ::Rectangle(dc_, r.left, r.top, r.right, r.bottom); }
+void GdiCanvas::Rectangle(const port::TRect& r) { ::Rectangle(dc_, r.left, r.top, r.right, r.bottom); }
 
-void GdiCanvas::Ellipse(const widgets::TRect& r) { ::Ellipse(dc_, r.left, r.top, r.right, r.bottom); }
+void GdiCanvas::Ellipse(const port::TRect& r) { ::Ellipse(dc_, r.left, r.top, r.right, r.bottom); }
 
-void GdiCanvas::RoundRect(const widgets::TRect& r, int w, int h) {
+void GdiCanvas::RoundRect(const port::TRect& r, int w, int h) {
   ::RoundRect(dc_, r.left, r.top, r.right, r.bottom, w, h);
 }
 
-void GdiCanvas::SetFont(const widgets::TFont& f) {
+void GdiCanvas::SetFont(const port::TFont& f) {
   LOGFONTW lf{};
   lf.lfHeight = f.height;
   lf.lfWeight = f.bold ? FW_BOLD : FW_NORMAL;
@@ -71,11 +71,11 @@ void GdiCanvas::SetFont(const widgets::TFont& f) {
   SetTextColor(dc_, ColorRef(f.color));
 }
 
-int GdiCanvas::DrawText(const std::string& text, widgets::TRect& r, unsigned flags) {
+int GdiCanvas::DrawText(const std::string& text, port::TRect& r, unsigned flags) {
   const std::string ansi = ToAnsi(text);
   RECT rc{r.left, r.top, r.right, r.bottom};
   const int h = DrawTextA(dc_, ansi.c_str(), static_cast<int>(ansi.size()), &rc, flags);
-  if (flags & DT_CALCRECT) r = widgets::TRect{rc.left, rc.top, rc.right, rc.bottom};
+  if (flags & DT_CALCRECT) r = port::TRect{rc.left, rc.top, rc.right, rc.bottom};
   return h;
 }
 

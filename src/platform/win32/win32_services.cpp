@@ -55,7 +55,7 @@ void Win32Process::Clear() {
   exitCode_ = 0;
 }
 
-bool Win32Process::Start(const ui::EncoderCommand& cmd, bool hideConsole) {
+bool Win32Process::Start(const port::EncoderCommand& cmd, bool hideConsole) {
   Clear();
   STARTUPINFOA si{};
   si.cb = sizeof si;  // 68 in the 32-bit program
@@ -92,7 +92,7 @@ int Win32Process::ExitCode() {
   if (!info_.hProcess) return static_cast<int>(exitCode_);
   // The code is read only once the process has ended: a process that ends
   // between the two calls must not leave STILL_ACTIVE behind for good.
-  if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) return ui::kStillActive;
+  if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) return port::kStillActive;
   DWORD code = 0;
   if (!GetExitCodeProcess(info_.hProcess, &code)) code = 0;
   exitCode_ = code;
@@ -219,8 +219,8 @@ std::string Win32FileSystem::ComparablePath(const std::string& path) {
   return Narrow(full, CP_UTF8);
 }
 
-app::FileStamp Win32FileSystem::Stat(const std::string& path) {
-  app::FileStamp f;
+port::FileStamp Win32FileSystem::Stat(const std::string& path) {
+  port::FileStamp f;
   HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return f;
@@ -243,7 +243,7 @@ bool Win32FileSystem::Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-app::SettingsStore::ReadResult IniFileStore::ReadContent(std::string& content) {
+port::SettingsStore::ReadResult IniFileStore::ReadContent(std::string& content) {
   content.clear();
   HANDLE f = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -384,7 +384,7 @@ namespace {
 
 // What the browser callback receives as its lParam.
 struct BrowseContext {
-  widgets::FolderBrowserPort::Callback* callback;
+  port::FolderBrowser::Callback* callback;
 };
 
 // The file-system path of an item, in UTF-16 and whole (none for an item
@@ -535,10 +535,10 @@ std::string Win32Registry::ReadDefault() {
   std::string data(size, '\0');
   DWORD got = size;
   if (RegQueryValueExA(current_, "", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
-    throw ui::Error(settings::RegistryMessage(settings::kRegReadFail, ""));
+    throw base::Error(port::RegistryMessage(port::kRegReadFail, ""));
   // REG_EXPAND_SZ is taken as it stands, unexpanded.
   if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw ui::Error(settings::RegistryMessage(settings::kRegBadType, ""));
+    throw base::Error(port::RegistryMessage(port::kRegBadType, ""));
   data.resize(std::min<size_t>(got, data.size()));
   const size_t zero = data.find('\0');
   if (zero != std::string::npos) data.resize(zero);
@@ -550,7 +550,7 @@ void Win32Registry::WriteDefault(const std::string& value) {
   // a path's bytes are written exactly as they are.
   if (!current_ || RegSetValueExA(current_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                   static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
-    throw ui::Error(settings::RegistryMessage(settings::kRegWriteFail, ""));
+    throw base::Error(port::RegistryMessage(port::kRegWriteFail, ""));
 }
 
 void Win32Registry::CloseKey() {
@@ -590,7 +590,7 @@ void Win32Registry::DeleteKeyTree(const std::string& path) {
   DeleteTree(root_, path);
 }
 
-std::unique_ptr<settings::Registry> ClassesRootRegistry() {
+std::unique_ptr<port::Registry> ClassesRootRegistry() {
   return std::make_unique<Win32Registry>(HKEY_CLASSES_ROOT);
 }
 

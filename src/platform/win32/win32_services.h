@@ -21,7 +21,7 @@ class Win32App;
 
 // The encoder process record: CreateProcessA with the command line as given,
 // the encoder in a job object of its own that a stop ends as a whole.
-class Win32Process : public ui::Process {
+class Win32Process : public port::Process {
  public:
   Win32Process() = default;
   ~Win32Process() override;
@@ -29,7 +29,7 @@ class Win32Process : public ui::Process {
   Win32Process& operator=(const Win32Process&) = delete;
 
   void Clear() override;
-  bool Start(const ui::EncoderCommand& cmd, bool hideConsole) override;
+  bool Start(const port::EncoderCommand& cmd, bool hideConsole) override;
   int ExitCode() override;
   bool RequestStop() override;
   int StopGraceLeftMs() override;
@@ -50,18 +50,18 @@ class Win32Process : public ui::Process {
   DWORD exitCode_ = 0;
 };
 
-class Win32FileSystem : public app::FileSystem {
+class Win32FileSystem : public port::FileSystem {
  public:
   std::string AbsolutePath(const std::string& path) override;
   std::string ComparablePath(const std::string& path) override;
-  app::FileStamp Stat(const std::string& path) override;
+  port::FileStamp Stat(const std::string& path) override;
   void ForceDirectories(const std::string& folder) override;
   bool RemoveFile(const std::string& path) override;
   bool Exists(const std::string& path) override;
 };
 
 // The settings file, replaced atomically: a temporary file beside it, then MoveFileExA.
-class IniFileStore : public app::SettingsStore {
+class IniFileStore : public port::SettingsStore {
  public:
   explicit IniFileStore(std::string path) : path_(std::move(path)) {}
   std::string Path() const override { return path_; }
@@ -74,7 +74,7 @@ class IniFileStore : public app::SettingsStore {
 
 // The system's folder browser: SHBrowseForFolderA with its callback, the
 // shell's allocator, the root parsed through the desktop folder.
-class Win32FolderBrowserPort : public widgets::FolderBrowserPort {
+class Win32FolderBrowserPort : public port::FolderBrowser {
  public:
   Win32FolderBrowserPort() = default;
   ~Win32FolderBrowserPort() override;
@@ -94,7 +94,7 @@ class Win32FolderBrowserPort : public widgets::FolderBrowserPort {
 
 // The registry accessor: one current key under a root, every key opened with
 // all access rights.
-class Win32Registry : public settings::Registry {
+class Win32Registry : public port::Registry {
  public:
   explicit Win32Registry(HKEY root) : root_(root) {}
   ~Win32Registry() override { CloseKey(); }
@@ -113,7 +113,7 @@ class Win32Registry : public settings::Registry {
 };
 
 // An accessor rooted at HKEY_CLASSES_ROOT: the factory of the Explorer verb.
-std::unique_ptr<settings::Registry> ClassesRootRegistry();
+std::unique_ptr<port::Registry> ClassesRootRegistry();
 // The Explorer verb for a program at exePath, its caption in the ANSI code page.
 settings::RegistryShellVerb ShellVerb(const std::string& exePath);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
+#include "base/text.h"
 
 namespace win32 {
 

@@ -110,9 +110,9 @@ class NativeListBox : public NativeControl<ui::ListBox> {
   using NativeControl::NativeControl;
   int Count() const override { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
   std::string Item(int i) const override {
-    if (i < 0 || i >= Count()) throw ui::Error(ui::kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     const LRESULT n = SendMessageA(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n == LB_ERR) throw ui::Error(ui::kListIndexError);
+    if (n == LB_ERR) throw base::Error(base::kListIndexError);
     std::string s(static_cast<size_t>(n) + 1, '\0');
     const LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
     s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
@@ -121,19 +121,19 @@ class NativeListBox : public NativeControl<ui::ListBox> {
   void Append(const std::string& t) override {
     // Without LBS_SORT the string goes to the end.
     const LRESULT r = SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
-    if (r == LB_ERR || r == LB_ERRSPACE) throw ui::Error(ui::kListInsertError);
+    if (r == LB_ERR || r == LB_ERRSPACE) throw base::Error(base::kListInsertError);
   }
   void Delete(int i) override {
-    if (i < 0 || i >= Count()) throw ui::Error(ui::kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
   }
   void Clear() override { SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0); }
   bool Selected(int i) const override {
-    if (i < 0 || i >= Count()) throw ui::Error(ui::kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
   }
   void SetSelected(int i, bool s) override {
-    if (i < 0 || i >= Count()) throw ui::Error(ui::kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     SendMessageA(hwnd_, LB_SETSEL, s ? TRUE : FALSE, static_cast<LPARAM>(i));
   }
   int ItemIndex() const override {
@@ -251,7 +251,7 @@ class UrlLabelWindow : public Window {
         return 0;
       case WM_MOUSEMOVE:
         if (GetCapture() == hwnd_) {
-          const widgets::TColor before = link_.Color();
+          const port::TColor before = link_.Color();
           link_.MouseMove(x, y);
           if (link_.Color() != before) InvalidateRect(hwnd_, nullptr, FALSE);
         }
@@ -408,10 +408,10 @@ class ExLabelWin : public ui::ExLabelControl {
     label_.enabled = !d.Has(ui::Disabled);
     visible_ = !d.Has(ui::Hidden);
     // The parent's colour and font.
-    label_.color = widgets::clBtnFace;
+    label_.color = port::clBtnFace;
     label_.font.name = form.fontFace;
     label_.font.height = -form.fontHeight;
-    label_.font.color = widgets::clWindowText;
+    label_.font.color = port::clWindowText;
     // A request while transparent makes the parent erase its background under
     // the label first; one while opaque paints over what is there.
     label_.onRepaint = [this](bool transparent) { Invalidate(transparent); };
@@ -572,7 +572,7 @@ Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& si
   const std::string& cls = app_.WindowClass(desc.className);
   CreateWindowExA(exStyle_, cls.c_str(), ToAnsi(desc.caption).c_str(), style_, x, y, w, h, owner, nullptr,
                   app_.instance(), static_cast<Window*>(this));
-  if (!hwnd_) throw ui::Error("ウィンドウを作成できません");
+  if (!hwnd_) throw base::Error("ウィンドウを作成できません");
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(app_.Font(desc.fontFace, desc.fontHeight)), FALSE);
   CreateControls();
   if (!desc.popup.empty()) {
@@ -667,7 +667,7 @@ void Win32Form::CreateControls() {
         auto w = std::make_unique<UrlLabelWindow>(d, font);
         lh = CreateWindowExA(0, kUrlLabelClass, caption.c_str(), style, b.left, b.top, b.width, b.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, static_cast<Window*>(w.get()));
-        if (!lh) throw ui::Error("ウィンドウを作成できません");
+        if (!lh) throw base::Error("ウィンドウを作成できません");
         ctl = std::make_unique<NativeUrlLabel>(d, *w);
         windows_.push_back(std::move(w));
       } else {
@@ -677,7 +677,7 @@ void Win32Form::CreateControls() {
         const int iw = pic.cx > 0 ? pic.cx : b.width, ih = pic.cy > 0 ? pic.cy : b.height;
         lh = CreateWindowExA(0, kUrlImageClass, "", style, b.left, b.top, iw, ih, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, static_cast<Window*>(w.get()));
-        if (!lh) throw ui::Error("ウィンドウを作成できません");
+        if (!lh) throw base::Error("ウィンドウを作成できません");
         ctl = std::make_unique<NativeUrlImage>(d, *w);
         windows_.push_back(std::move(w));
       }
@@ -707,7 +707,7 @@ void Win32Form::CreateControls() {
       h = CreateWindowExA(ex, cls, caption.c_str(), style, b.left, b.top, b.width, height, parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
     }
-    if (!h) throw ui::Error("ウィンドウを作成できません");
+    if (!h) throw base::Error("ウィンドウを作成できません");
     SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     std::unique_ptr<ui::Control> ctl;
     switch (d.kind) {
@@ -1236,7 +1236,7 @@ const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor)
   }
   // A class left registered by an earlier instance in this process is reused.
   if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw ui::Error("ウィンドウクラスを登録できません");
+    throw base::Error("ウィンドウクラスを登録できません");
   return classes_.emplace(name, name).first->second;
 }
 
@@ -1331,7 +1331,7 @@ void Win32App::ProcessMessages() {
   }
 }
 
-void Win32App::WaitForProcessOrInput(ui::Process& process, int ms) {
+void Win32App::WaitForProcessOrInput(port::Process& process, int ms) {
   const intptr_t h = process.WaitHandle();
   HANDLE handle = reinterpret_cast<HANDLE>(h);
   const DWORD n = h == -1 ? 0 : 1;

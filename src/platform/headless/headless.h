@@ -11,27 +11,27 @@
 
 #include "ui/ui.h"
 
-namespace ui::headless {
+namespace headless {
 
 class HeadlessApp;
 
-class HeadlessForm : public Form {
+class HeadlessForm : public ui::Form {
  public:
-  HeadlessForm(HeadlessApp& app, const FormDesc& desc, FormEvents& sink);
+  HeadlessForm(HeadlessApp& app, const ui::FormDesc& desc, ui::FormEvents& sink);
   ~HeadlessForm() override;
 
-  const FormDesc& Desc() const override { return desc_; }
-  Control* Find(const std::string& name) override;
+  const ui::FormDesc& Desc() const override { return desc_; }
+  ui::Control* Find(const std::string& name) override;
   int ClientWidth() const override { return width_; }
   int ClientHeight() const override { return height_; }
   void SetClientSize(int w, int h) override { width_ = w; height_ = h; }
-  void SetWindowState(WindowState s) override { states_.push_back(s); }
+  void SetWindowState(ui::WindowState s) override { states_.push_back(s); }
   bool Visible() const override { return visible_; }
   void Close() override;
   int ShowModal() override;
   void EndModal(int result) override { modalResult_ = result; }
-  Control* FocusedControl() override;
-  void SetDefaultButton(Control& button) override;
+  ui::Control* FocusedControl() override;
+  void SetDefaultButton(ui::Control& button) override;
 
   // Test actions, each run as the message loop runs a handler.
   void Click(const std::string& control);  // a button, or a double-click of the list
@@ -48,21 +48,21 @@ class HeadlessForm : public Form {
   void SetFocusedName(const std::string& name) { focused_ = name; }
 
   bool Closed() const { return closed_; }
-  const std::vector<WindowState>& States() const { return states_; }
+  const std::vector<ui::WindowState>& States() const { return states_; }
   int dropFinishCount = 0;
   // Runs while the form is shown modally; returns the modal result.
   std::function<int(HeadlessForm&)> onShowModal;
 
  private:
   HeadlessApp& app_;
-  const FormDesc& desc_;
-  FormEvents& sink_;
-  std::map<std::string, std::unique_ptr<Control>> controls_;
+  const ui::FormDesc& desc_;
+  ui::FormEvents& sink_;
+  std::map<std::string, std::unique_ptr<ui::Control>> controls_;
   int width_, height_;
   bool visible_ = false;
   bool closed_ = false;
-  int modalResult_ = mrNone;
-  std::vector<WindowState> states_;
+  int modalResult_ = ui::mrNone;
+  std::vector<ui::WindowState> states_;
   std::string focused_, default_;
   bool Reachable(const std::string& name);
 };
@@ -72,7 +72,7 @@ struct MessageRecord {
   unsigned flags;
 };
 
-class HeadlessApp : public App {
+class HeadlessApp : public ui::App {
  public:
   HeadlessApp();
   ~HeadlessApp() override;
@@ -82,14 +82,14 @@ class HeadlessApp : public App {
   // Marks converted text when set, so tests see where the conversion applies.
   std::string ToUtf8(const std::string& text) const override { return toUtf8Marker + text; }
   std::string toUtf8Marker;
-  std::unique_ptr<Form> CreateForm(const FormDesc& desc, FormEvents& sink) override;
-  void Run(Form& mainForm) override;
+  std::unique_ptr<ui::Form> CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) override;
+  void Run(ui::Form& mainForm) override;
   void ProcessMessages() override;
-  void WaitForProcessOrInput(Process& process, int ms) override;
+  void WaitForProcessOrInput(port::Process& process, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& message) override;
-  bool OpenFiles(const OpenFileOptions& options, std::vector<std::string>& files) override;
+  bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   void OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;
 
@@ -111,7 +111,7 @@ class HeadlessApp : public App {
   std::vector<MessageRecord> messageBoxes;
   std::vector<std::string> messages;
   std::vector<std::string> errors;
-  std::vector<OpenFileOptions> openFileRequests;
+  std::vector<ui::OpenFileOptions> openFileRequests;
   std::vector<std::string> opened;
   std::vector<std::string> openedUrls;
   int waits = 0;
@@ -125,4 +125,4 @@ class HeadlessApp : public App {
   int wakeFd_ = -1;
 };
 
-}  // namespace ui::headless
+}  // namespace headless

@@ -1,4 +1,4 @@
-#include "ui/headless/headless.h"
+#include "platform/headless/headless.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -6,18 +6,18 @@
 
 #include <algorithm>
 
-namespace ui::headless {
+namespace headless {
 namespace {
 
 template <typename Base>
 class Impl : public Base {
  public:
-  Impl(const ControlDesc& d, HeadlessForm& form)
-      : desc_(d), form_(form), bounds_(d.bounds), text_(d.caption), visible_(!d.Has(Hidden)),
-        enabled_(!d.Has(Disabled)) {}
-  const ControlDesc& Desc() const override { return desc_; }
-  Rect Bounds() const override { return bounds_; }
-  void SetBounds(const Rect& r) override { bounds_ = r; }
+  Impl(const ui::ControlDesc& d, HeadlessForm& form)
+      : desc_(d), form_(form), bounds_(d.bounds), text_(d.caption), visible_(!d.Has(ui::Hidden)),
+        enabled_(!d.Has(ui::Disabled)) {}
+  const ui::ControlDesc& Desc() const override { return desc_; }
+  ui::Rect Bounds() const override { return bounds_; }
+  void SetBounds(const ui::Rect& r) override { bounds_ = r; }
   bool Visible() const override { return visible_; }
   void SetVisible(bool v) override { visible_ = v; }
   std::string Text() const override { return text_; }
@@ -28,28 +28,28 @@ class Impl : public Base {
   void SetFocus() override { form_.SetFocusedName(desc_.name); }
 
  private:
-  const ControlDesc& desc_;
+  const ui::ControlDesc& desc_;
   HeadlessForm& form_;
-  Rect bounds_;
+  ui::Rect bounds_;
   std::string text_;
   bool visible_, enabled_;
 };
 
-class HListBox : public Impl<ListBox> {
+class HListBox : public Impl<ui::ListBox> {
  public:
-  HListBox(const ControlDesc& d, HeadlessForm& f, const int& capacity) : Impl(d, f), capacity_(capacity) {}
+  HListBox(const ui::ControlDesc& d, HeadlessForm& f, const int& capacity) : Impl(d, f), capacity_(capacity) {}
   int Count() const override { return static_cast<int>(items_.size()); }
   std::string Item(int i) const override {
-    if (i < 0 || i >= Count()) throw Error(kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     return items_[i].first;
   }
   void Append(const std::string& t) override {
-    if (Count() >= capacity_) throw Error(kListInsertError);
+    if (Count() >= capacity_) throw base::Error(base::kListInsertError);
     items_.push_back({t, false});
     if (index_ < 0) index_ = 0;
   }
   void Delete(int i) override {
-    if (i < 0 || i >= Count()) throw Error(kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     items_.erase(items_.begin() + i);
     if (index_ >= Count()) index_ = Count() - 1;
   }
@@ -58,11 +58,11 @@ class HListBox : public Impl<ListBox> {
     index_ = -1;
   }
   bool Selected(int i) const override {
-    if (i < 0 || i >= Count()) throw Error(kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     return items_[i].second;
   }
   void SetSelected(int i, bool s) override {
-    if (i < 0 || i >= Count()) throw Error(kListIndexError);
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     items_[i].second = s;
   }
   int ItemIndex() const override { return index_; }
@@ -74,9 +74,9 @@ class HListBox : public Impl<ListBox> {
   int index_ = -1;
 };
 
-class HCheckBox : public Impl<CheckBox> {
+class HCheckBox : public Impl<ui::CheckBox> {
  public:
-  HCheckBox(const ControlDesc& d, HeadlessForm& f) : Impl(d, f), checked_(d.Has(ui::Checked)) {}
+  HCheckBox(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f), checked_(d.Has(ui::Checked)) {}
   bool Checked() const override { return checked_; }
   void SetChecked(bool c) override { checked_ = c; }
 
@@ -84,9 +84,9 @@ class HCheckBox : public Impl<CheckBox> {
   bool checked_;
 };
 
-class HComboBox : public Impl<ComboBox> {
+class HComboBox : public Impl<ui::ComboBox> {
  public:
-  HComboBox(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) {}
+  HComboBox(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f) {}
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int i) override {
     index_ = (i >= 0 && i < static_cast<int>(Desc().items.size())) ? i : -1;
@@ -96,9 +96,9 @@ class HComboBox : public Impl<ComboBox> {
   int index_ = -1;
 };
 
-class HExLabel : public Impl<ExLabelControl> {
+class HExLabel : public Impl<ui::ExLabelControl> {
  public:
-  HExLabel(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) {
+  HExLabel(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f) {
     label_.caption = d.caption;
     label_.width = d.bounds.width;
     label_.height = d.bounds.height;
@@ -109,9 +109,9 @@ class HExLabel : public Impl<ExLabelControl> {
   widgets::TExLabel label_;
 };
 
-class HUrlLabel : public Impl<UrlLabelControl> {
+class HUrlLabel : public Impl<ui::UrlLabelControl> {
  public:
-  HUrlLabel(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) {
+  HUrlLabel(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f) {
     link_.Caption = d.caption;
     link_.URL = d.url;
     link_.Width = d.bounds.width;
@@ -123,16 +123,16 @@ class HUrlLabel : public Impl<UrlLabelControl> {
   widgets::TProUrlLabel link_;
 };
 
-class HUrlImage : public Impl<UrlImageControl> {
+class HUrlImage : public Impl<ui::UrlImageControl> {
  public:
-  HUrlImage(const ControlDesc& d, HeadlessForm& f) : Impl(d, f) { image_.URL = d.url; }
+  HUrlImage(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f) { image_.URL = d.url; }
   widgets::TProUrlImage& Image() override { return image_; }
 
  private:
   widgets::TProUrlImage image_;
 };
 
-class VectorDrop : public DropSource {
+class VectorDrop : public ui::DropSource {
  public:
   VectorDrop(const std::vector<std::string>& n, int& finished) : names_(n), finished_(finished) {}
   int Count() override { return static_cast<int>(names_.size()); }
@@ -146,20 +146,20 @@ class VectorDrop : public DropSource {
 
 }  // namespace
 
-HeadlessForm::HeadlessForm(HeadlessApp& app, const FormDesc& desc, FormEvents& sink)
+HeadlessForm::HeadlessForm(HeadlessApp& app, const ui::FormDesc& desc, ui::FormEvents& sink)
     : app_(app), desc_(desc), sink_(sink), width_(desc.clientWidth), height_(desc.clientHeight) {
-  for (const ControlDesc& c : desc.controls) {
-    std::unique_ptr<Control> ctl;
+  for (const ui::ControlDesc& c : desc.controls) {
+    std::unique_ptr<ui::Control> ctl;
     switch (c.kind) {
-      case Kind::ListBox: ctl = std::make_unique<HListBox>(c, *this, app.listCapacity); break;
-      case Kind::CheckBox: ctl = std::make_unique<HCheckBox>(c, *this); break;
-      case Kind::ComboBox: ctl = std::make_unique<HComboBox>(c, *this); break;
-      case Kind::ExLabel: ctl = std::make_unique<HExLabel>(c, *this); break;
-      case Kind::UrlLabel: ctl = std::make_unique<HUrlLabel>(c, *this); break;
-      case Kind::UrlImage: ctl = std::make_unique<HUrlImage>(c, *this); break;
-      default: ctl = std::make_unique<Impl<Control>>(c, *this); break;
+      case ui::Kind::ListBox: ctl = std::make_unique<HListBox>(c, *this, app.listCapacity); break;
+      case ui::Kind::CheckBox: ctl = std::make_unique<HCheckBox>(c, *this); break;
+      case ui::Kind::ComboBox: ctl = std::make_unique<HComboBox>(c, *this); break;
+      case ui::Kind::ExLabel: ctl = std::make_unique<HExLabel>(c, *this); break;
+      case ui::Kind::UrlLabel: ctl = std::make_unique<HUrlLabel>(c, *this); break;
+      case ui::Kind::UrlImage: ctl = std::make_unique<HUrlImage>(c, *this); break;
+      default: ctl = std::make_unique<Impl<ui::Control>>(c, *this); break;
     }
-    if (c.Has(DefaultButton)) default_ = c.name;
+    if (c.Has(ui::DefaultButton)) default_ = c.name;
     controls_[c.name] = std::move(ctl);
   }
   app_.forms_.push_back(this);
@@ -170,19 +170,19 @@ HeadlessForm::~HeadlessForm() {
   f.erase(std::remove(f.begin(), f.end(), this), f.end());
 }
 
-Control* HeadlessForm::Find(const std::string& name) {
+ui::Control* HeadlessForm::Find(const std::string& name) {
   auto it = controls_.find(name);
   return it == controls_.end() ? nullptr : it->second.get();
 }
 
-Control* HeadlessForm::FocusedControl() { return focused_.empty() ? nullptr : Find(focused_); }
+ui::Control* HeadlessForm::FocusedControl() { return focused_.empty() ? nullptr : Find(focused_); }
 
-void HeadlessForm::SetDefaultButton(Control& button) { default_ = button.Desc().name; }
+void HeadlessForm::SetDefaultButton(ui::Control& button) { default_ = button.Desc().name; }
 
 bool HeadlessForm::Reachable(const std::string& name) {
   // A control the keyboard reaches is enabled and shown, and so is every panel around it.
-  for (const ControlDesc* d = desc_.Find(name); d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent)) {
-    Control* c = Find(d->name);
+  for (const ui::ControlDesc* d = desc_.Find(name); d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent)) {
+    ui::Control* c = Find(d->name);
     if (!c || !c->Visible() || !c->Enabled()) return false;
   }
   return true;
@@ -191,25 +191,25 @@ bool HeadlessForm::Reachable(const std::string& name) {
 void HeadlessForm::PressEnter() {
   // The focused button when a button has the focus, otherwise the default button.
   std::string target = default_;
-  if (const ControlDesc* f = desc_.Find(focused_); f && f->kind == Kind::Button) target = focused_;
+  if (const ui::ControlDesc* f = desc_.Find(focused_); f && f->kind == ui::Kind::Button) target = focused_;
   if (!target.empty() && Reachable(target)) Click(target);
 }
 
 void HeadlessForm::PressTab() {
   // Panels and group boxes hold tab positions for their children but take no focus.
-  auto focusable = [](const ControlDesc& c) {
-    return c.kind == Kind::Edit || c.kind == Kind::Button || c.kind == Kind::ListBox || c.kind == Kind::CheckBox ||
-           c.kind == Kind::ComboBox;
+  auto focusable = [](const ui::ControlDesc& c) {
+    return c.kind == ui::Kind::Edit || c.kind == ui::Kind::Button || c.kind == ui::Kind::ListBox || c.kind == ui::Kind::CheckBox ||
+           c.kind == ui::Kind::ComboBox;
   };
-  std::vector<const ControlDesc*> order;
-  for (const ControlDesc& c : desc_.controls)
+  std::vector<const ui::ControlDesc*> order;
+  for (const ui::ControlDesc& c : desc_.controls)
     if (c.tabOrder >= 0 && focusable(c) && Reachable(c.name)) order.push_back(&c);
   if (order.empty()) return;
-  std::stable_sort(order.begin(), order.end(), [&](const ControlDesc* a, const ControlDesc* b) {
+  std::stable_sort(order.begin(), order.end(), [&](const ui::ControlDesc* a, const ui::ControlDesc* b) {
     // Controls of one parent in their tab order, the parents' order first.
-    auto key = [&](const ControlDesc* c) {
+    auto key = [&](const ui::ControlDesc* c) {
       std::vector<int> k;
-      for (const ControlDesc* d = c; d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent))
+      for (const ui::ControlDesc* d = c; d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent))
         k.insert(k.begin(), d->tabOrder);
       return k;
     };
@@ -223,7 +223,7 @@ void HeadlessForm::PressTab() {
 
 void HeadlessForm::Close() {
   bool canClose = true;
-  Dispatch(app_, [&] { canClose = sink_.FormCloseQuery(); });
+  ui::Dispatch(app_, [&] { canClose = sink_.FormCloseQuery(); });
   if (canClose) {
     closed_ = true;
     visible_ = false;
@@ -232,41 +232,41 @@ void HeadlessForm::Close() {
 
 int HeadlessForm::ShowModal() {
   visible_ = true;
-  modalResult_ = mrNone;
-  int r = onShowModal ? onShowModal(*this) : mrCancel;
-  if (modalResult_ != mrNone) r = modalResult_;
+  modalResult_ = ui::mrNone;
+  int r = onShowModal ? onShowModal(*this) : ui::mrCancel;
+  if (modalResult_ != ui::mrNone) r = modalResult_;
   visible_ = false;
   return r;
 }
 
 void HeadlessForm::Click(const std::string& name) {
-  const ControlDesc* d = desc_.Find(name);
+  const ui::ControlDesc* d = desc_.Find(name);
   if (!d) throw std::logic_error("no control " + name);
   if (d->modalResult != 0) {
     EndModal(d->modalResult);
     return;
   }
-  if (!d->onClick.empty()) Dispatch(app_, [&] { sink_.Invoke(d->onClick); });
+  if (!d->onClick.empty()) ui::Dispatch(app_, [&] { sink_.Invoke(d->onClick); });
 }
 
 void HeadlessForm::Menu(const std::string& item) {
-  for (const MenuItemDesc& m : desc_.popup)
-    if (m.name == item && !m.onClick.empty()) Dispatch(app_, [&] { sink_.Invoke(m.onClick); });
+  for (const ui::MenuItemDesc& m : desc_.popup)
+    if (m.name == item && !m.onClick.empty()) ui::Dispatch(app_, [&] { sink_.Invoke(m.onClick); });
 }
 
 void HeadlessForm::Drop(const std::vector<std::string>& names) {
   VectorDrop drop(names, dropFinishCount);
-  Dispatch(app_, [&] { sink_.WMDropFiles(drop); });
+  ui::Dispatch(app_, [&] { sink_.WMDropFiles(drop); });
 }
 
 void HeadlessForm::Show() {
   visible_ = true;
   // The first control in tab order has the focus when the window opens.
-  const ControlDesc* first = nullptr;
-  for (const ControlDesc& c : desc_.controls)
+  const ui::ControlDesc* first = nullptr;
+  for (const ui::ControlDesc& c : desc_.controls)
     if (c.tabOrder >= 0 && c.parent.empty() && (!first || c.tabOrder < first->tabOrder)) first = &c;
   if (first) focused_ = first->name;
-  Dispatch(app_, [&] { sink_.FormShow(); });
+  ui::Dispatch(app_, [&] { sink_.FormShow(); });
 }
 
 HeadlessApp::HeadlessApp() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -275,11 +275,11 @@ HeadlessApp::~HeadlessApp() {
   if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-std::unique_ptr<Form> HeadlessApp::CreateForm(const FormDesc& desc, FormEvents& sink) {
+std::unique_ptr<ui::Form> HeadlessApp::CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) {
   return std::make_unique<HeadlessForm>(*this, desc, sink);
 }
 
-void HeadlessApp::Run(Form& mainForm) { static_cast<HeadlessForm&>(mainForm).Show(); }
+void HeadlessApp::Run(ui::Form& mainForm) { static_cast<HeadlessForm&>(mainForm).Show(); }
 
 HeadlessForm& HeadlessApp::FormNamed(const std::string& name) {
   for (HeadlessForm* f : forms_)
@@ -305,7 +305,7 @@ void HeadlessApp::ProcessMessages() {
   if (onPump) onPump();
 }
 
-void HeadlessApp::WaitForProcessOrInput(Process& process, int ms) {
+void HeadlessApp::WaitForProcessOrInput(port::Process& process, int ms) {
   ++waits;
   pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {static_cast<int>(process.WaitHandle()), POLLIN, 0}};
   const nfds_t n = process.WaitHandle() >= 0 ? 2 : 1;
@@ -315,7 +315,7 @@ void HeadlessApp::WaitForProcessOrInput(Process& process, int ms) {
 
 int HeadlessApp::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   messageBoxes.push_back({text, caption, flags});
-  if (messageBoxAnswers.empty()) return IDYES;
+  if (messageBoxAnswers.empty()) return ui::IDYES;
   const int a = messageBoxAnswers.front();
   messageBoxAnswers.pop_front();
   return a;
@@ -325,7 +325,7 @@ void HeadlessApp::ShowMessage(const std::string& text) { messages.push_back(text
 
 void HeadlessApp::ShowError(const std::string& message) { errors.push_back(message + "."); }
 
-bool HeadlessApp::OpenFiles(const OpenFileOptions& options, std::vector<std::string>& files) {
+bool HeadlessApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) {
   openFileRequests.push_back(options);
   if (openFileAnswers.empty()) return false;
   auto a = std::move(openFileAnswers.front());
@@ -338,4 +338,4 @@ void HeadlessApp::OpenWithAssociated(const std::string& path) { opened.push_back
 
 void HeadlessApp::OpenUrl(const std::string& url) { openedUrls.push_back(url); }
 
-}  // namespace ui::headless
+}  // namespace headless

@@ -1,0 +1,47 @@
+// Port: the file system as the batch run sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace port {
+
+// What a file is and how it stands: its identity (Linux: device and inode;
+// Windows: volume serial number and file index), size and times.
+struct FileStamp {
+  bool exists = false;
+  uint64_t device = 0, inode = 0;
+  uint64_t size = 0;
+  int64_t modified = 0, changed = 0;  // in the platform's own units
+  // Both name one existing file.
+  bool SameFile(const FileStamp& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
+  // Nothing about the file differs.
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modified == o.modified && changed == o.changed;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// Paths, identities and the few changes the run makes to files and folders.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The path made absolute against the folder the program was started in;
+  // an absolute path is returned as it is.
+  virtual std::string AbsolutePath(const std::string& path) = 0;
+  // A form of the path for comparing two paths: absolute, with ".", ".." and
+  // doubled separators resolved (Linux: symbolic links of the folder part too;
+  // Windows: short 8.3 names as their long names, and case folded).
+  virtual std::string ComparablePath(const std::string& path) = 0;
+  // The file's identity, size and times; exists false when there is none.
+  virtual FileStamp Stat(const std::string& path) = 0;
+  // Creates the folder and every missing parent; failure is not reported.
+  virtual void ForceDirectories(const std::string& folder) = 0;
+  // Removes a file; false when it could not be removed.
+  virtual bool RemoveFile(const std::string& path) = 0;
+  // Whether a file (or folder) exists.
+  virtual bool Exists(const std::string& path) = 0;
+};
+
+}  // namespace port

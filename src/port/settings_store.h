@@ -1,0 +1,28 @@
+// Port: the settings file as a whole, read and replaced atomically.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace port {
+
+// The settings file: its full path, its whole content, and an atomic replace.
+class SettingsStore {
+ public:
+  enum class ReadResult { Ok, Missing, Unreadable };
+  virtual ~SettingsStore() = default;
+  virtual std::string Path() const = 0;
+  // Ok and the content; Missing when no such file exists; Unreadable for every
+  // other failure (no permission, a lock, an I/O error, a folder in its place).
+  virtual ReadResult ReadContent(std::string& content) = 0;
+  // The content, or nothing when it could not be read for whatever reason.
+  std::optional<std::string> Read() {
+    std::string content;
+    if (ReadContent(content) != ReadResult::Ok) return std::nullopt;
+    return content;
+  }
+  // Replaces the file's content at once; false when the write was refused.
+  virtual bool Write(const std::string& content) = 0;
+};
+
+}  // namespace port
