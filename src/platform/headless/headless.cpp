@@ -1,8 +1,7 @@
 #include "platform/headless/headless.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include "platform/headless/wakeup.h"
+#include "ui/form_rules.h"
 
 #include <algorithm>
 
@@ -196,25 +195,10 @@ void HeadlessForm::PressEnter() {
 }
 
 void HeadlessForm::PressTab() {
-  // Panels and group boxes hold tab positions for their children but take no focus.
-  auto focusable = [](const ui::ControlDesc& c) {
-    return c.kind == ui::Kind::Edit || c.kind == ui::Kind::Button || c.kind == ui::Kind::ListBox || c.kind == ui::Kind::CheckBox ||
-           c.kind == ui::Kind::ComboBox;
-  };
   std::vector<const ui::ControlDesc*> order;
-  for (const ui::ControlDesc& c : desc_.controls)
-    if (c.tabOrder >= 0 && focusable(c) && Reachable(c.name)) order.push_back(&c);
+  for (const ui::ControlDesc* c : ui::TabOrder(desc_))
+    if (Reachable(c->name)) order.push_back(c);
   if (order.empty()) return;
-  std::stable_sort(order.begin(), order.end(), [&](const ui::ControlDesc* a, const ui::ControlDesc* b) {
-    // Controls of one parent in their tab order, the parents' order first.
-    auto key = [&](const ui::ControlDesc* c) {
-      std::vector<int> k;
-      for (const ui::ControlDesc* d = c; d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent))
-        k.insert(k.begin(), d->tabOrder);
-      return k;
-    };
-    return key(a) < key(b);
-  });
   size_t next = 0;
   for (size_t i = 0; i < order.size(); ++i)
     if (order[i]->name == focused_) next = (i + 1) % order.size();
@@ -242,16 +226,12 @@ int HeadlessForm::ShowModal() {
 void HeadlessForm::Click(const std::string& name) {
   const ui::ControlDesc* d = desc_.Find(name);
   if (!d) throw std::logic_error("no control " + name);
-  if (d->modalResult != 0) {
-    EndModal(d->modalResult);
-    return;
-  }
-  if (!d->onClick.empty()) ui::Dispatch(app_, [&] { sink_.Invoke(d->onClick); });
+  ui::Click(app_, *this, sink_, *d);
 }
 
 void HeadlessForm::Menu(const std::string& item) {
   for (const ui::MenuItemDesc& m : desc_.popup)
-    if (m.name == item && !m.onClick.empty()) ui::Dispatch(app_, [&] { sink_.Invoke(m.onClick); });
+    if (m.name == item) ui::RunHandler(app_, sink_, m.onClick);
 }
 
 void HeadlessForm::Drop(const std::vector<std::string>& names) {
@@ -262,18 +242,14 @@ void HeadlessForm::Drop(const std::vector<std::string>& names) {
 void HeadlessForm::Show() {
   visible_ = true;
   // The first control in tab order has the focus when the window opens.
-  const ui::ControlDesc* first = nullptr;
-  for (const ui::ControlDesc& c : desc_.controls)
-    if (c.tabOrder >= 0 && c.parent.empty() && (!first || c.tabOrder < first->tabOrder)) first = &c;
-  if (first) focused_ = first->name;
+  const std::vector<const ui::ControlDesc*> order = ui::TabOrder(desc_);
+  if (!order.empty()) focused_ = order.front()->name;
   ui::Dispatch(app_, [&] { sink_.FormShow(); });
 }
 
-HeadlessApp::HeadlessApp() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+HeadlessApp::HeadlessApp() : wakeup_(std::make_unique<Wakeup>()) {}
 
-HeadlessApp::~HeadlessApp() {
-  if (wakeFd_ >= 0) close(wakeFd_);
-}
+HeadlessApp::~HeadlessApp() = default;
 
 std::unique_ptr<ui::Form> HeadlessApp::CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) {
   return std::make_unique<HeadlessForm>(*this, desc, sink);
@@ -289,14 +265,12 @@ HeadlessForm& HeadlessApp::FormNamed(const std::string& name) {
 
 void HeadlessApp::Post(std::function<void()> action) {
   posted_.push_back(std::move(action));
-  const uint64_t one = 1;
-  (void)!write(wakeFd_, &one, sizeof one);
+  wakeup_->Signal();
 }
 
 void HeadlessApp::ProcessMessages() {
   ++pumps;
-  uint64_t v;
-  (void)!read(wakeFd_, &v, sizeof v);
+  wakeup_->Clear();
   while (!posted_.empty()) {
     auto action = std::move(posted_.front());
     posted_.pop_front();
@@ -307,10 +281,8 @@ void HeadlessApp::ProcessMessages() {
 
 void HeadlessApp::WaitForProcessOrInput(port::Process& process, int ms) {
   ++waits;
-  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {static_cast<int>(process.WaitHandle()), POLLIN, 0}};
-  const nfds_t n = process.WaitHandle() >= 0 ? 2 : 1;
   if (!posted_.empty()) return;
-  poll(fds, n, ms);
+  wakeup_->Wait(process.WaitHandle(), ms);
 }
 
 int HeadlessApp::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -14,6 +14,7 @@
 namespace headless {
 
 class HeadlessApp;
+class Wakeup;
 
 class HeadlessForm : public ui::Form {
  public:
@@ -122,7 +123,7 @@ class HeadlessApp : public ui::App {
   std::string title_;
   std::deque<std::function<void()>> posted_;
   std::vector<HeadlessForm*> forms_;
-  int wakeFd_ = -1;
+  std::unique_ptr<Wakeup> wakeup_;
 };
 
 }  // namespace headless

@@ -1,0 +1,76 @@
+#include "ui/form_rules.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace ui {
+
+bool TakesFocus(Kind k) {
+  return k == Kind::Edit || k == Kind::Button || k == Kind::ListBox || k == Kind::CheckBox || k == Kind::ComboBox;
+}
+
+std::vector<const ControlDesc*> TabOrder(const FormDesc& desc) {
+  std::vector<const ControlDesc*> out;
+  std::function<void(const std::string&)> walk = [&](const std::string& parent) {
+    std::vector<const ControlDesc*> level;
+    for (const ControlDesc& c : desc.controls)
+      if (c.parent == parent && c.tabOrder >= 0) level.push_back(&c);
+    // Equal positions keep the order of the description.
+    std::stable_sort(level.begin(), level.end(),
+                     [](const ControlDesc* a, const ControlDesc* b) { return a->tabOrder < b->tabOrder; });
+    for (const ControlDesc* c : level) {
+      if (TakesFocus(c->kind)) out.push_back(c);
+      walk(c->name);
+    }
+  };
+  walk("");
+  return out;
+}
+
+void Click(App& app, Form& form, FormEvents& sink, const ControlDesc& control) {
+  if (control.modalResult != mrNone) {
+    form.EndModal(control.modalResult);
+    return;
+  }
+  RunHandler(app, sink, control.onClick);
+}
+
+void RunHandler(App& app, FormEvents& sink, const std::string& handler) {
+  if (!handler.empty()) Dispatch(app, [&] { sink.Invoke(handler); });
+}
+
+Align AlignmentOf(const ControlDesc& c) {
+  if (c.Has(AlignCenter)) return Align::Center;
+  if (c.Has(AlignRight)) return Align::Right;
+  return Align::Left;
+}
+
+widgets::TAlignment LabelAlignment(const ControlDesc& c) {
+  switch (AlignmentOf(c)) {
+    case Align::Center: return widgets::taCenter;
+    case Align::Right: return widgets::taRightJustify;
+    default: return widgets::taLeftJustify;
+  }
+}
+
+unsigned TextAlignment(const ControlDesc& c) {
+  switch (AlignmentOf(c)) {
+    case Align::Center: return port::DT_CENTER;
+    case Align::Right: return port::DT_RIGHT;
+    default: return port::DT_LEFT;
+  }
+}
+
+port::TFont FormFont(const FormDesc& desc) {
+  port::TFont f;
+  f.name = desc.fontFace.empty() ? kFontFace : desc.fontFace;
+  f.height = -(desc.fontHeight > 0 ? desc.fontHeight : 12);
+  f.color = port::clWindowText;
+  return f;
+}
+
+std::vector<std::string> FontFallbacks(const std::string& face) {
+  return {face, "MS PGothic", "IPAPGothic", "IPA Pゴシック", "MS UI Gothic", "IPAGothic", "IPAゴシック"};
+}
+
+}  // namespace ui

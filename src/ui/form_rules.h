@@ -1,0 +1,48 @@
+// The rules every front end applies to a form in the same way: the tab order,
+// what a click does, the alignment and font of labels, and the font fallbacks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "port/canvas.h"
+#include "ui/forms.h"
+#include "ui/ui.h"
+#include "widgets/exlabel.h"
+
+namespace ui {
+
+// Controls of these kinds take the keyboard focus; panels and group boxes
+// only hold tab positions for their children.
+bool TakesFocus(Kind kind);
+
+// The controls that take the focus, in tab order: the tab order is kept per
+// parent, and a container's place holds its children in their own order.
+// Which of them the keyboard reaches now (shown and enabled) is the front
+// end's to check.
+std::vector<const ControlDesc*> TabOrder(const FormDesc& desc);
+
+// A click on a control: a button with a modal result ends its form's modal
+// showing with it; otherwise the control's handler runs under Dispatch.
+void Click(App& app, Form& form, FormEvents& sink, const ControlDesc& control);
+// Runs a handler (of a menu item, a list's double-click) under Dispatch; an
+// empty name runs nothing.
+void RunHandler(App& app, FormEvents& sink, const std::string& handler);
+
+// The horizontal alignment of a label's text.
+enum class Align { Left, Center, Right };
+Align AlignmentOf(const ControlDesc& control);
+widgets::TAlignment LabelAlignment(const ControlDesc& control);
+// The DrawTextA alignment flag.
+unsigned TextAlignment(const ControlDesc& control);
+
+// The form's font as a canvas takes it: its face and height (the designed
+// ones when the description leaves them out), in the window text colour.
+port::TFont FormFont(const FormDesc& desc);
+
+// The faces to ask for, in order, for a designed face (UTF-8): the face
+// itself, then the Japanese gothics with the metrics of "ＭＳ Ｐゴシック",
+// then other Japanese gothics.
+std::vector<std::string> FontFallbacks(const std::string& face);
+
+}  // namespace ui
