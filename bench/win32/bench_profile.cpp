@@ -2,7 +2,7 @@
 // atomic write of the whole file through the settings store) against the
 // system's profile functions, key by key, as the class library's INI-file
 // class does it. Prints one row per list size with the ratios.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/settings_store.h"
 #include "settings/profile.h"
 #include "base/text.h"
 

@@ -3,7 +3,7 @@
 #include "harness.h"
 
 #include "encode/command_line.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/text.h"
 #include "base/text.h"
 
 #include <cstdlib>

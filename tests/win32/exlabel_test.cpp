@@ -3,7 +3,7 @@
 // FontDepth pixels from the text in the direction of its style.
 #include "harness.h"
 
-#include "platform/win32/win32_canvas.h"
+#include "platform/win32/canvas.h"
 
 #include <climits>
 #include <cstdlib>

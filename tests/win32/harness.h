@@ -3,10 +3,16 @@
 // encoder's log.
 #pragma once
 
+#include "platform/win32/app.h"
+
 #include "app/program.h"
 #include "app/services.h"
-#include "platform/win32/win32_services.h"
-#include "platform/win32/win32_ui.h"
+#include "platform/win32/file_system.h"
+#include "platform/win32/folder_browser.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/process.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -204,9 +210,9 @@ TestApp& App();
 
 // The system's folder browser; with unavailable set, one whose shell
 // allocator cannot be had.
-class TestFolderPort : public win32::Win32FolderBrowserPort {
+class TestFolderPort : public win32::Win32FolderBrowser {
  public:
-  bool Available() override { return !unavailable && Win32FolderBrowserPort::Available(); }
+  bool Available() override { return !unavailable && Win32FolderBrowser::Available(); }
   bool unavailable = false;
 };
 

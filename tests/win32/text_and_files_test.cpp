@@ -2,7 +2,7 @@
 // settings file and folders on Windows.
 #include "harness.h"
 
-#include "platform/win32/win32_text.h"
+#include "platform/win32/text.h"
 
 namespace {
 

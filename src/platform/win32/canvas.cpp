@@ -1,8 +1,7 @@
-// The form layer first: <windows.h> would rewrite its names.
-#include "platform/win32/win32_ui.h"
+#include "platform/win32/canvas.h"
 
-#include "platform/win32/win32_canvas.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/font.h"
+#include "platform/win32/text.h"
 
 namespace win32 {
 

@@ -1,10 +1,8 @@
-// The 3-D label's drawing surface on Windows: GDI on a device context.
+// The canvas port on Windows: GDI on a device context.
 #pragma once
 
-#include "widgets/exlabel.h"
-
-#include <windows.h>
-#undef DrawText
+#include "platform/win32/win32.h"
+#include "port/canvas.h"
 
 #include <string>
 

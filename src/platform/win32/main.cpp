@@ -1,11 +1,15 @@
 // The Windows program's entry point: the Win32 services around the core.
-#include "app/program.h"
-#include "app/services.h"
-#include "encode/command_line.h"
-#include "platform/win32/win32_services.h"
-#include "platform/win32/win32_ui.h"
+#include "platform/win32/app.h"
 
 #include <objbase.h>
+
+#include "app/program.h"
+#include "platform/win32/file_system.h"
+#include "platform/win32/folder_browser.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/process.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/settings_store.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The folder browser needs COM on this thread.
@@ -18,7 +22,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     win32::IniFileStore settings(win32::SettingsPathBesideExe());
     // The Explorer verb under HKEY_CLASSES_ROOT, with this program's own path.
     settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
-    win32::Win32FolderBrowserPort browser;
+    win32::Win32FolderBrowser browser;
     // The text rules follow the system's code page, not only code page 932.
     app::Services services{app,  encoder, fs, settings, verb, browser, win32::WindowsTraits(),
                            win32::CommandLineArguments()};

@@ -1,0 +1,143 @@
+#include "platform/win32/app.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "platform/win32/controls.h"
+#include "platform/win32/links.h"
+#include "platform/win32/text.h"
+
+namespace win32 {
+
+Win32App::Win32App(HINSTANCE instance) : instance_(instance) {
+  INITCOMMONCONTROLSEX icc{};
+  icc.dwSize = sizeof icc;
+  icc.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&icc);
+  WindowClass(kPanelClass);
+  // The links show the hand pointer.
+  WindowClass(kUrlLabelClass, IDC_HAND);
+  WindowClass(kUrlImageClass, IDC_HAND);
+}
+
+Win32App::~Win32App() {
+  for (auto& f : fonts_) DeleteObject(f.second);
+}
+
+const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor) {
+  auto it = classes_.find(name);
+  if (it != classes_.end()) return it->second;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Window::StaticProc;
+  wc.hInstance = instance_;
+  wc.hCursor = LoadCursorA(nullptr, cursor);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = name.c_str();
+  if (name != kPanelClass && name != kUrlLabelClass && name != kUrlImageClass) {
+    wc.hIcon = LoadIconA(instance_, "MAINICON");
+    wc.hIconSm = static_cast<HICON>(LoadImageA(instance_, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+  }
+  // A class left registered by an earlier instance in this process is reused.
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw base::Error("ウィンドウクラスを登録できません");
+  return classes_.emplace(name, name).first->second;
+}
+
+HFONT Win32App::Font(const std::string& face, int height) {
+  auto key = std::make_pair(face, height);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  HFONT font = CreateFormFont(face, height);
+  fonts_[key] = font;
+  return font;
+}
+
+std::unique_ptr<ui::Form> Win32App::CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) {
+  auto form = std::make_unique<Win32Form>(*this, desc, sink, main_ ? main_->hwnd() : nullptr);
+  if (!main_) main_ = form.get();
+  forms_.push_back(form.get());
+  return form;
+}
+
+HWND Win32App::MainHwnd() const { return main_ ? main_->hwnd() : nullptr; }
+
+HWND Win32App::OwnerWindow() const {
+  HWND active = GetActiveWindow();
+  if (active && FormOf(active)) return active;
+  HWND main = MainHwnd();
+  return main && IsWindowVisible(main) ? main : nullptr;
+}
+
+Win32Form* Win32App::FormOf(HWND hwnd) const {
+  if (!hwnd) return nullptr;
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  for (Win32Form* f : forms_)
+    if (f->hwnd() == root) return f;
+  return nullptr;
+}
+
+void Win32App::DispatchOne(MSG& msg) {
+  Win32Form* form = FormOf(msg.hwnd);
+  if (form && form->PreTranslate(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+  if (form && form->hwnd() && (msg.message == WM_LBUTTONDOWN || msg.message == WM_KEYUP || msg.message == WM_KEYDOWN))
+    form->UpdateDefaultButton();
+}
+
+void Win32App::Run(ui::Form& mainForm) {
+  auto& form = static_cast<Win32Form&>(mainForm);
+  form.Show();
+  MSG msg;
+  while (!form.Closed()) {
+    const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+    if (r <= 0) break;
+    DispatchOne(msg);
+  }
+}
+
+void Win32App::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Leave the quit for the message loop.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    DispatchOne(msg);
+  }
+}
+
+void Win32App::WaitForProcessOrInput(port::Process& process, int ms) {
+  const intptr_t h = process.WaitHandle();
+  HANDLE handle = reinterpret_cast<HANDLE>(h);
+  const DWORD n = h == -1 ? 0 : 1;
+  // Any input ends the wait, so Stop or a close request takes effect at once.
+  MsgWaitForMultipleObjectsEx(n, n ? &handle : nullptr, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+std::string Win32App::ToUtf8(const std::string& ansi) const { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+
+int Win32App::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(caption).c_str(), flags);
+}
+
+void Win32App::ShowMessage(const std::string& text) {
+  MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(title_).c_str(), MB_OK);
+}
+
+void Win32App::ShowError(const std::string& message) {
+  MessageBoxA(OwnerWindow(), ToAnsi(message + ".").c_str(), ToAnsi(title_).c_str(), MB_ICONHAND | MB_OK);
+}
+
+void Win32App::OpenUrl(const std::string& url) {
+  ShellExecuteA(OwnerWindow(), "open", url.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void Win32App::OpenWithAssociated(const std::string& path) {
+  ShellExecuteA(MainHwnd(), nullptr, path.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+}  // namespace win32

@@ -1,0 +1,62 @@
+// The application object of the form layer on Win32: the forms, the message
+// loop and the waits, message boxes, dialogs, opening files and links.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/font.h"
+#include "platform/win32/form.h"
+
+namespace win32 {
+
+class Win32App : public ui::App {
+ public:
+  explicit Win32App(HINSTANCE instance);
+  ~Win32App() override;
+
+  void SetTitle(const std::string& title) override { title_ = title; }
+  std::string Title() const override { return title_; }
+  std::string ToUtf8(const std::string& ansi) const override;
+  std::unique_ptr<ui::Form> CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) override;
+  void Run(ui::Form& mainForm) override;
+  void ProcessMessages() override;
+  void WaitForProcessOrInput(port::Process& process, int ms) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& message) override;
+  bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
+  void OpenWithAssociated(const std::string& path) override;
+  // ShellExecuteA "open" owned by the active form, SW_SHOW; the result is not used.
+  void OpenUrl(const std::string& url) override;
+
+  HINSTANCE instance() const { return instance_; }
+  // The form font of the face and height, made once and kept.
+  HFONT Font(const std::string& face, int height);
+  // The face name the font mapper gave the forms' font.
+  std::wstring FontFace(HFONT font) const { return FaceOf(font); }
+  // The main window: the first form created while there was none.
+  HWND MainHwnd() const;
+  // Owner of the program's message boxes and dialogs.
+  HWND OwnerWindow() const;
+  // One message: the form's keyboard handling, then translation and dispatch.
+  void DispatchOne(MSG& msg);
+  const std::string& WindowClass(const std::string& name, LPCSTR cursor = IDC_ARROW);
+
+ private:
+  friend class Win32Form;
+  Win32Form* FormOf(HWND hwnd) const;
+
+  HINSTANCE instance_;
+  std::string title_;
+  std::map<std::pair<std::string, int>, HFONT> fonts_;
+  std::map<std::string, std::string> classes_;
+  std::vector<Win32Form*> forms_;
+  Win32Form* main_ = nullptr;
+  bool quit_ = false;
+};
+
+}  // namespace win32

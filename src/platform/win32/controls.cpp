@@ -1,0 +1,162 @@
+#include "platform/win32/controls.h"
+
+#include "platform/win32/ex_label.h"
+#include "platform/win32/links.h"
+#include "platform/win32/text.h"
+
+namespace win32 {
+
+const char* const kPanelClass = "TPanel";
+
+DWORD CreateArgs::Style() const {
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+  if (!desc.Has(ui::Hidden)) style |= WS_VISIBLE;
+  if (desc.Has(ui::Disabled)) style |= WS_DISABLED;
+  return style;
+}
+
+std::string CreateArgs::Caption() const { return ToAnsi(desc.caption); }
+
+HWND CreateNative(const CreateArgs& a, DWORD exStyle, const char* cls, DWORD style, int height) {
+  const ui::Rect& b = a.desc.bounds;
+  HWND h = CreateWindowExA(exStyle, cls, a.Caption().c_str(), style, b.left, b.top, b.width, height, a.parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, nullptr);
+  if (!h) throw base::Error("ウィンドウを作成できません");
+  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
+  return h;
+}
+
+namespace {
+
+template <typename T>
+Created Made(const CreateArgs& a, HWND h) {
+  return {std::make_unique<T>(a.desc, h, nullptr, a.font), h};
+}
+
+}  // namespace
+
+Created Label::Create(const CreateArgs& a) {
+  // Without SS_NOPREFIX, "&" underlines the accelerator.
+  DWORD align = SS_LEFTNOWORDWRAP;
+  if (ui::AlignmentOf(a.desc) == ui::Align::Right) align = SS_RIGHT;
+  if (ui::AlignmentOf(a.desc) == ui::Align::Center) align = SS_CENTER;
+  return Made<Label>(a, CreateNative(a, 0, "STATIC", a.Style() | align, a.desc.bounds.height));
+}
+
+Created Edit::Create(const CreateArgs& a) {
+  HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "EDIT", a.Style() | WS_TABSTOP | ES_AUTOHSCROLL, a.desc.bounds.height);
+  SendMessageA(h, EM_LIMITTEXT, 0, 0);  // no length limit beyond the system's
+  return Made<Edit>(a, h);
+}
+
+Created Button::Create(const CreateArgs& a) {
+  const DWORD kind = a.desc.Has(ui::DefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  return Made<Button>(a, CreateNative(a, 0, "BUTTON", a.Style() | WS_TABSTOP | kind, a.desc.bounds.height));
+}
+
+Created ListBox::Create(const CreateArgs& a) {
+  DWORD style = a.Style() | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  if (a.desc.Has(ui::MultiSelect)) style |= LBS_EXTENDEDSEL;
+  HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "LISTBOX", style, a.desc.bounds.height);
+  SendMessageA(h, LB_SETITEMHEIGHT, 0, a.desc.itemHeight > 0 ? a.desc.itemHeight : 12);
+  return Made<ListBox>(a, h);
+}
+
+Created CheckBox::Create(const CreateArgs& a) {
+  HWND h = CreateNative(a, 0, "BUTTON", a.Style() | WS_TABSTOP | BS_AUTOCHECKBOX, a.desc.bounds.height);
+  Created made = Made<CheckBox>(a, h);
+  if (a.desc.Has(ui::Checked)) SendMessageA(h, BM_SETCHECK, BST_CHECKED, 0);
+  return made;
+}
+
+Created ComboBox::Create(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  // A drop-down list's window height includes its open list.
+  const int height = d.bounds.height + d.itemHeight * static_cast<int>(d.items.size() + 1);
+  HWND h = CreateNative(a, 0, "COMBOBOX", a.Style() | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, height);
+  for (const std::string& item : d.items)
+    SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToAnsi(item).c_str()));
+  if (d.itemHeight > 0) SendMessageA(h, CB_SETITEMHEIGHT, 0, d.itemHeight);
+  return Made<ComboBox>(a, h);
+}
+
+HWND PanelWindow::CreateIn(const CreateArgs& a, const char* caption) {
+  const ui::Rect& b = a.desc.bounds;
+  // No WS_CLIPCHILDREN anywhere: a group box does not paint its inside, its parent does.
+  const DWORD style = (a.Style() & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPSIBLINGS;
+  CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, caption, style, b.left, b.top, b.width, b.height, a.parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(this));
+  if (!hwnd_) throw base::Error("ウィンドウを作成できません");
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
+  return hwnd_;
+}
+
+LRESULT PanelWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd_, &ps);
+      if (bevel_) {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+      }
+      EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_SETFONT:
+      font_ = reinterpret_cast<HFONT>(wp);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(font_);
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      // Children's notifications belong to the form.
+      return SendMessageA(GetParent(hwnd_), msg, wp, lp);
+    default:
+      return DefWindowProcA(hwnd_, msg, wp, lp);
+  }
+}
+
+Created Panel::Create(const CreateArgs& a) {
+  // A container of our own that forwards its children's notifications.
+  auto window = std::make_unique<PanelWindow>(a.desc.Has(ui::BevelLowered));
+  HWND h = window->CreateIn(a, a.Caption().c_str());
+  return {std::make_unique<Panel>(a.desc, std::move(window), nullptr, a.font), h};
+}
+
+Created GroupBox::Create(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  if (!a.hasChildren) return Made<NativeControl<ui::Control>>(a, CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, d.bounds.height));
+  // A panel holds the box's controls; the frame inside it draws the box.
+  auto window = std::make_unique<PanelWindow>(d.Has(ui::BevelLowered));
+  HWND h = window->CreateIn(a, "");
+  HWND frame = CreateWindowExA(0, "BUTTON", a.Caption().c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
+                               0, 0, d.bounds.width, d.bounds.height, h, nullptr, a.instance, nullptr);
+  SendMessageA(frame, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
+  return {std::make_unique<Panel>(d, std::move(window), frame, a.font), h, frame};
+}
+
+Created CreateControl(const CreateArgs& a) {
+  switch (a.desc.kind) {
+    case ui::Kind::Label: return Label::Create(a);
+    case ui::Kind::Edit: return Edit::Create(a);
+    case ui::Kind::Button: return Button::Create(a);
+    case ui::Kind::ListBox: return ListBox::Create(a);
+    case ui::Kind::CheckBox: return CheckBox::Create(a);
+    case ui::Kind::ComboBox: return ComboBox::Create(a);
+    case ui::Kind::GroupBox: return GroupBox::Create(a);
+    case ui::Kind::Panel: return Panel::Create(a);
+    case ui::Kind::ExLabel: return ExLabel::Create(a);
+    case ui::Kind::UrlLabel: return UrlLabel::Create(a);
+    case ui::Kind::UrlImage: return UrlImage::Create(a);
+  }
+  throw std::logic_error("no such control kind");
+}
+
+}  // namespace win32

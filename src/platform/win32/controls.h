@@ -1,0 +1,209 @@
+// The controls of a form on Win32, one class per kind, each created from its
+// description by its Create.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/window.h"
+#include "ui/form_rules.h"
+
+namespace win32 {
+
+// What every control kind is created from.
+struct CreateArgs {
+  const ui::ControlDesc& desc;
+  const ui::FormDesc& form;
+  HWND parent;       // the form, or the control's container
+  int id;            // the control's id in WM_COMMAND
+  HINSTANCE instance;
+  HFONT font;        // the form's font
+  bool hasChildren;  // other controls name this one as their parent
+  // WS_CHILD and WS_CLIPSIBLINGS, with WS_VISIBLE and WS_DISABLED as described.
+  DWORD Style() const;
+  // The caption in the ANSI code page.
+  std::string Caption() const;
+};
+
+// A control made, and what its form keeps of it.
+struct Created {
+  std::unique_ptr<ui::Control> control;
+  HWND hwnd = nullptr;   // its window; none for a windowless control
+  HWND frame = nullptr;  // a group box's frame, to lie below the box's controls
+};
+
+// Creates the control of any kind.
+Created CreateControl(const CreateArgs& args);
+
+// A control of the form layer over a native window.
+template <typename Base>
+class NativeControl : public Base {
+ public:
+  NativeControl(const ui::ControlDesc& d, HWND h, HWND textWindow, HFONT font)
+      : desc_(d), hwnd_(h), text_(textWindow ? textWindow : h), font_(font) {}
+  const ui::ControlDesc& Desc() const override { return desc_; }
+  ui::Rect Bounds() const override {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
+  void SetBounds(const ui::Rect& r) override {
+    int h = r.height;
+    // A drop-down list's window height includes its open list.
+    if (desc_.kind == ui::Kind::ComboBox) h += desc_.itemHeight * static_cast<int>(desc_.items.size() + 1);
+    MoveWindow(hwnd_, r.left, r.top, r.width, h, TRUE);
+  }
+  bool Visible() const override { return (GetWindowLongA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+  void SetVisible(bool v) override { ShowWindow(hwnd_, v ? SW_SHOWNA : SW_HIDE); }
+  std::string Text() const override { return WindowText(text_); }
+  void SetText(const std::string& t) override {
+    SetWindowTextA(text_, t.c_str());
+    if (desc_.Has(ui::AlignRight)) FitToText();
+  }
+  bool Enabled() const override { return IsWindowEnabled(hwnd_) != FALSE; }
+  void SetEnabled(bool e) override { EnableWindow(hwnd_, e ? TRUE : FALSE); }
+  void BringToFront() override { SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+  void SetFocus() override { ::SetFocus(hwnd_); }
+
+ protected:
+  // A label sized to its text whose right edge stays where it is.
+  void FitToText() {
+    const std::string t = WindowText(hwnd_);
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, font_);
+    RECT calc{0, 0, 0, 0};
+    DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    const ui::Rect b = Bounds();
+    const int width = calc.right - calc.left;
+    MoveWindow(hwnd_, b.left + b.width - width, b.top, width, b.height, TRUE);
+  }
+
+  const ui::ControlDesc& desc_;
+  HWND hwnd_;
+  HWND text_;
+  HFONT font_;
+};
+
+
+class Label : public NativeControl<ui::Control> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+};
+
+class Edit : public NativeControl<ui::Control> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+};
+
+class Button : public NativeControl<ui::Control> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+};
+
+class ListBox : public NativeControl<ui::ListBox> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+  int Count() const override { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
+  std::string Item(int i) const override {
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+    const LRESULT n = SendMessageA(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n == LB_ERR) throw base::Error(base::kListIndexError);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    const LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+    return s;
+  }
+  void Append(const std::string& t) override {
+    // Without LBS_SORT the string goes to the end.
+    const LRESULT r = SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    if (r == LB_ERR || r == LB_ERRSPACE) throw base::Error(base::kListInsertError);
+  }
+  void Delete(int i) override {
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+    SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+  }
+  void Clear() override { SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0); }
+  bool Selected(int i) const override {
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+    return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
+  }
+  void SetSelected(int i, bool s) override {
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+    SendMessageA(hwnd_, LB_SETSEL, s ? TRUE : FALSE, static_cast<LPARAM>(i));
+  }
+  int ItemIndex() const override {
+    // A multiple-selection list's current entry is the one with the focus rectangle.
+    if (Count() == 0) return -1;
+    return static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0));
+  }
+  void SetItemIndex(int i) override { SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
+};
+
+class CheckBox : public NativeControl<ui::CheckBox> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+  bool Checked() const override { return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  void SetChecked(bool c) override { SendMessageA(hwnd_, BM_SETCHECK, c ? BST_CHECKED : BST_UNCHECKED, 0); }
+};
+
+class ComboBox : public NativeControl<ui::ComboBox> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+  int ItemIndex() const override { return static_cast<int>(SendMessageA(hwnd_, CB_GETCURSEL, 0, 0)); }
+  void SetItemIndex(int i) override {
+    const int n = static_cast<int>(desc_.items.size());
+    SendMessageA(hwnd_, CB_SETCURSEL, (i >= 0 && i < n) ? static_cast<WPARAM>(i) : static_cast<WPARAM>(-1), 0);
+  }
+};
+
+
+// A group box: a plain frame (also the horizontal rule), or, with controls
+// inside, a panel holding the frame.
+class GroupBox {
+ public:
+  static Created Create(const CreateArgs& args);
+};
+
+// The panel's window class.
+extern const char* const kPanelClass;  // "TPanel"
+
+// A panel: a container that draws its lowered bevel and passes its children's
+// notifications on to its parent.
+class PanelWindow : public Window {
+ public:
+  explicit PanelWindow(bool bevelLowered) : bevel_(bevelLowered) {}
+  // Creates the container window of a panel or a group box with controls inside.
+  HWND CreateIn(const CreateArgs& args, const char* caption);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  bool bevel_;
+  HFONT font_ = nullptr;
+};
+
+class Panel : public NativeControl<ui::Control> {
+ public:
+  Panel(const ui::ControlDesc& d, std::unique_ptr<PanelWindow> window, HWND textWindow, HFONT font)
+      : NativeControl(d, window->hwnd(), textWindow, font), window_(std::move(window)) {}
+  static Created Create(const CreateArgs& args);
+
+ private:
+  std::unique_ptr<PanelWindow> window_;
+};
+
+// Creates the native window of a control and gives it the form's font;
+// throws base::Error when it cannot be made.
+HWND CreateNative(const CreateArgs& args, DWORD exStyle, const char* cls, DWORD style, int height);
+
+}  // namespace win32

@@ -1,0 +1,113 @@
+#include "platform/win32/file_system.h"
+
+#include <vector>
+
+#include "platform/win32/text.h"
+
+namespace win32 {
+
+void Win32FileSystem::ForceDirectories(const std::string& folder) {
+  // Each prefix that ends before a whole-character separator, then the whole path.
+  for (size_t i = 0; i < folder.size(); ++i) {
+    if (IsDBCSLeadByte(static_cast<unsigned char>(folder[i])) && i + 1 < folder.size()) {
+      ++i;
+      continue;
+    }
+    if ((folder[i] == '\\' || folder[i] == '/') && i > 0) CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+  }
+  if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+std::string Win32FileSystem::AbsolutePath(const std::string& path) {
+  // "C:\..." and "\\server\..." stand as they are; "a.wav", "\a.wav" and "C:a.wav" are relative.
+  const bool absolute = (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+                        (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+  if (path.empty() || absolute) return path;
+  const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::vector<char> buf(n + 1);
+  const DWORD got = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
+  if (got == 0 || got >= buf.size()) return path;
+  return std::string(buf.data(), got);
+}
+
+namespace {
+
+// GetFullPathNameW: the path made absolute against the current folder, with
+// "/" as "\\", doubled separators, "." and ".." resolved; as given on failure.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring buf(n, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), n, buf.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  buf.resize(got);
+  return buf;
+}
+
+// The path with the short (8.3) names of its existing part as their long
+// names; the part that does not exist yet is kept as it is.
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring head = path, tail;
+  while (!head.empty()) {
+    const DWORD n = GetLongPathNameW(head.c_str(), nullptr, 0);
+    if (n > 0) {
+      std::wstring buf(n, L'\0');
+      const DWORD got = GetLongPathNameW(head.c_str(), buf.data(), n);
+      if (got > 0 && got < n) {
+        buf.resize(got);
+        return buf + tail;
+      }
+    }
+    const size_t sep = head.find_last_of(L'\\');
+    // "C:" alone would name the drive's current folder.
+    if (sep == std::wstring::npos || sep == 0 || head[sep - 1] == L':') break;
+    tail = head.substr(sep) + tail;
+    head.resize(sep);
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string Win32FileSystem::ComparablePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::wstring full = LongPath(FullPath(Widen(path, CP_ACP)));
+  // Names compare as the file system compares them: case folded on the UTF-16
+  // characters, not on the bytes of the code page. The result only serves
+  // comparisons, so it is UTF-8, which holds every name whole.
+  if (!full.empty()) {
+    const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()), nullptr, 0);
+    std::wstring upper(static_cast<size_t>(n), L'\0');
+    if (n > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()),
+                              upper.data(), n) == n)
+      full = upper;
+  }
+  return Narrow(full, CP_UTF8);
+}
+
+port::FileStamp Win32FileSystem::Stat(const std::string& path) {
+  port::FileStamp f;
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return f;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info)) {
+    f.exists = true;
+    f.device = info.dwVolumeSerialNumber;
+    f.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    f.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    f.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
+  }
+  CloseHandle(h);
+  return f;
+}
+
+bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+
+bool Win32FileSystem::Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace win32

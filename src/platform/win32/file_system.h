@@ -1,0 +1,19 @@
+// The file system on Windows: the A functions, long and short names, file identities.
+#pragma once
+
+#include "platform/win32/win32.h"
+#include "port/file_system.h"
+
+namespace win32 {
+
+class Win32FileSystem : public port::FileSystem {
+ public:
+  std::string AbsolutePath(const std::string& path) override;
+  std::string ComparablePath(const std::string& path) override;
+  port::FileStamp Stat(const std::string& path) override;
+  void ForceDirectories(const std::string& folder) override;
+  bool RemoveFile(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+};
+
+}  // namespace win32

@@ -1,0 +1,93 @@
+// A form of the form layer on Win32: its window, built with its controls from
+// the form description; its keyboard rules are in keyboard.cpp.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/window.h"
+
+namespace win32 {
+
+class ExLabel;
+class Win32App;
+
+class Win32Form : public ui::Form, public Window {
+ public:
+  Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& sink, HWND owner);
+  ~Win32Form() override;
+
+  const ui::FormDesc& Desc() const override { return desc_; }
+  ui::Control* Find(const std::string& name) override;
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+  SIZE ClientSize() const;
+  void SetClientSize(int width, int height) override;
+  void SetWindowState(ui::WindowState state) override;
+  bool Visible() const override;
+  void Close() override;
+  int ShowModal() override;
+  void EndModal(int result) override;
+  intptr_t NativeHandle() const override { return reinterpret_cast<intptr_t>(hwnd_); }
+  ui::Control* FocusedControl() override;
+  void SetDefaultButton(ui::Control& button) override;
+
+  // Shows the window modelessly; the first showing runs FormShow.
+  void Show();
+  bool Closed() const { return closed_; }
+  // The window of a control (its outer window for a group box with children).
+  HWND ControlHwnd(const std::string& name) const;
+  // The context menu built from the description.
+  HMENU PopupMenu() const { return popup_; }
+
+  // Keyboard handling of the message loop (keyboard.cpp): Tab, Enter, Esc,
+  // Alt+letter and the context-menu key. True when the message was used up.
+  bool PreTranslate(const MSG& msg);
+  // The focused button is the default one; without one the designed default.
+  void UpdateDefaultButton();
+  // A click on the control, by the form rules.
+  void Click(const ui::ControlDesc& desc);
+  // The tooltip window that shows the controls' hints (null without hints).
+  HWND Tooltip() const { return tooltip_; }
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void CreateControls();
+  std::vector<HWND> TabStops() const;
+  void MoveFocus(bool forward);
+  void FocusFirst();
+  bool Mnemonic(char c);
+  void ShowPopup(HWND from, LPARAM pos);
+  // The focused control is remembered while the window is inactive or
+  // minimised, and gets the focus back when it returns.
+  void RememberFocus();
+  void RestoreFocus();
+  void AddHint(HWND control, const std::string& hint);
+  void Paint();
+
+  Win32App& app_;
+  const ui::FormDesc& desc_;
+  ui::FormEvents& sink_;
+  DWORD style_ = 0, exStyle_ = 0;
+  std::map<std::string, std::unique_ptr<ui::Control>> controls_;
+  std::map<std::string, HWND> hwnds_;
+  std::map<int, const ui::ControlDesc*> byId_;
+  std::vector<ExLabel*> exLabels_;  // windowless labels, in creation order
+  HWND tooltip_ = nullptr;
+  HMENU popup_ = nullptr;
+  HWND focus_ = nullptr;        // the control that had the focus when the window was deactivated
+  HWND defaultShown_ = nullptr; // the button drawn as default
+  std::string defaultName_;     // the button Enter presses when no button has the focus
+  bool shown_ = false;
+  bool closed_ = false;
+  bool modal_ = false;
+  int modalResult_ = ui::mrNone;
+  SIZE pendingSize_{0, 0};      // client size set while minimised
+  bool hasPendingSize_ = false;
+};
+
+}  // namespace win32
