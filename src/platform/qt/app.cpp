@@ -1,4 +1,4 @@
-#include "platform/qt/qt_app.h"
+#include "platform/qt/app.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,7 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "platform/qt/qt_form.h"
+#include "platform/qt/font.h"
+#include "platform/qt/form.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_canvas.h"
+#include "platform/qt/canvas.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/qt/qt_form.h"
+#include "platform/qt/font.h"
 
 namespace qtui {
 namespace {

@@ -13,7 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "platform/qt/qt_app.h"
+#include "platform/qt/app.h"
 
 namespace qtui {
 namespace {

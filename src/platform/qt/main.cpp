@@ -7,10 +7,12 @@
 
 #include "app/program.h"
 #include "platform/posix/desktop_verb.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
-#include "platform/qt/qt_app.h"
+#include "platform/qt/app.h"
 
 namespace {
 

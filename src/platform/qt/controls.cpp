@@ -1,0 +1,339 @@
+#include "platform/qt/controls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "platform/qt/about_controls.h"
+
+namespace qtui {
+namespace {
+
+// An edit box that keeps the exact bytes it was given (a path need not be
+// UTF-8 on Linux) while it shows them; once its text was changed, it holds
+// the text it shows.
+class EditBox : public QtControl<ui::Control> {
+ public:
+  EditBox(const ui::ControlDesc& d, QLineEdit* e) : QtControl(d, e), edit_(e), bytes_(d.caption) {}
+  std::string Text() const override {
+    const QString shown = edit_->text();
+    return shown == QFile::decodeName(QByteArray::fromStdString(bytes_)) ? bytes_
+                                                                          : QFile::encodeName(shown).toStdString();
+  }
+  void SetText(const std::string& t) override {
+    bytes_ = t;
+    edit_->setText(QFile::decodeName(QByteArray::fromStdString(t)));
+  }
+
+ private:
+  QLineEdit* edit_;
+  std::string bytes_;
+};
+
+// A label sized to its text whose right edge stays where the layout put it.
+class RightAlignedLabel : public QtControl<ui::Control> {
+ public:
+  RightAlignedLabel(const ui::ControlDesc& d, QLabel* l) : QtControl(d, l), label_(l) {
+    right_ = d.bounds.left + d.bounds.width;
+    Fit();
+  }
+  void SetText(const std::string& t) override {
+    label_->setText(Q(t));
+    Fit();
+  }
+  void SetBounds(const ui::Rect& r) override {
+    right_ = r.left + r.width;
+    label_->setGeometry(r.left, r.top, r.width, r.height);
+  }
+
+ private:
+  void Fit() {
+    const int w = label_->fontMetrics().horizontalAdvance(label_->text());
+    label_->setGeometry(right_ - w, label_->y(), w, label_->height());
+  }
+  QLabel* label_;
+  int right_;
+};
+
+// A label drawn as the designed one: a designed caption wider than its box
+// (our gothic's Latin letters are wider than those of the font the layout was
+// made for) is narrowed to fit, and text of a tight box is lifted so that the
+// accelerator's underline stays inside it. Text set later is cut at the edge.
+class FormLabel : public QLabel {
+ public:
+  FormLabel(const ui::ControlDesc& d, QWidget* parent)
+      : QLabel(Q(d.caption), parent), design_(Q(d.caption)), mnemonic_(d.caption.find('&') != std::string::npos) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QString t = text();
+    const int flags = int(alignment()) | Qt::TextSingleLine | (mnemonic_ ? Qt::TextShowMnemonic : 0);
+    QFont f = font();
+    if (t == design_) {
+      int natural = QFontMetrics(f).size(flags, t).width();
+      for (int stretch = 99; natural > width() && stretch >= 60; --stretch) {
+        f.setStretch(stretch);
+        natural = QFontMetrics(f).size(flags, t).width();
+      }
+    }
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    const int lift = std::max(0, fm.ascent() + fm.underlinePos() + fm.lineWidth() - height());
+    style()->drawItemText(&p, rect().adjusted(0, -lift, 0, 0), flags, palette(), isEnabled(), t, foregroundRole());
+  }
+
+ private:
+  QString design_;
+  bool mnemonic_;
+};
+
+// Entry height of a list, fixed as on the designed list box. An entry lower
+// than the font's line is drawn lifted, so that descenders are not cut off.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    return QSize(QStyledItemDelegate::sizeHint(o, i).width(), height_);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    // Background, selection and focus frame as the style draws them; the text below.
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetrics fm(opt.font);
+    const int lift = std::max(0, fm.ascent() + fm.descent() - r.height());
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                            : QPalette::Inactive;
+    p->save();
+    p->setClipRect(opt.rect);
+    p->setFont(opt.font);
+    p->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                            : QPalette::Text));
+    p->drawText(r.adjusted(0, -lift, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    p->restore();
+  }
+
+ private:
+  int height_;
+};
+
+// A list whose double-click anywhere (an entry or the empty area) runs a handler,
+// after the click has made the entry under the pointer current.
+class ListWidget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  std::function<void()> onDoubleClick;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    QListWidget::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
+  }
+};
+
+// The entry's bytes are kept beside its shown text, so a name that is not
+// valid UTF-8 comes back exactly as it went in.
+constexpr int kBytesRole = Qt::UserRole + 1;
+
+class ListControl : public QtControl<ui::ListBox> {
+ public:
+  ListControl(const ui::ControlDesc& d, ListWidget* l) : QtControl(d, l), list_(l) {}
+  int Count() const override { return list_->count(); }
+  std::string Item(int i) const override {
+    Check(i);
+    return list_->item(i)->data(kBytesRole).toByteArray().toStdString();
+  }
+  void Append(const std::string& t) override {
+    if (list_->count() >= kCapacity) throw base::Error(base::kListInsertError);
+    auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(t)));
+    item->setData(kBytesRole, QByteArray::fromStdString(t));
+    list_->addItem(item);
+    KeepCurrent();
+  }
+  void Delete(int i) override {
+    Check(i);
+    delete list_->takeItem(i);
+    KeepCurrent();
+  }
+  void Clear() override { list_->clear(); }
+  bool Selected(int i) const override {
+    Check(i);
+    return list_->item(i)->isSelected();
+  }
+  void SetSelected(int i, bool s) override {
+    Check(i);
+    list_->item(i)->setSelected(s);
+  }
+  int ItemIndex() const override { return list_->currentRow(); }
+  void SetItemIndex(int i) override {
+    if (i >= 0 && i < list_->count()) list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+    else list_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+  }
+
+ private:
+  static constexpr int kCapacity = 0x7fffffff;
+  void Check(int i) const {
+    if (i < 0 || i >= list_->count()) throw base::Error(base::kListIndexError);
+  }
+  // A list with entries always has a current one (the first until the user moves).
+  void KeepCurrent() {
+    if (list_->count() > 0 && list_->currentRow() < 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  }
+  ListWidget* list_;
+};
+
+class CheckControl : public QtControl<ui::CheckBox> {
+ public:
+  CheckControl(const ui::ControlDesc& d, QCheckBox* c) : QtControl(d, c), box_(c) {}
+  bool Checked() const override { return box_->isChecked(); }
+  void SetChecked(bool c) override { box_->setChecked(c); }
+
+ private:
+  QCheckBox* box_;
+};
+
+class ComboControl : public QtControl<ui::ComboBox> {
+ public:
+  ComboControl(const ui::ControlDesc& d, QComboBox* c) : QtControl(d, c), combo_(c) {}
+  std::string Text() const override { return S(combo_->currentText()); }
+  void SetText(const std::string&) override {}
+  int ItemIndex() const override { return combo_->currentIndex(); }
+  void SetItemIndex(int i) override { combo_->setCurrentIndex(i >= 0 && i < combo_->count() ? i : -1); }
+
+ private:
+  QComboBox* combo_;
+};
+
+Created CreateLabel(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  auto* l = new FormLabel(d, a.parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setMargin(0);
+  l->setIndent(0);
+  switch (ui::AlignmentOf(d)) {
+    case ui::Align::Center: l->setAlignment(Qt::AlignTop | Qt::AlignHCenter); break;
+    case ui::Align::Right: l->setAlignment(Qt::AlignTop | Qt::AlignRight); break;
+    default: l->setAlignment(Qt::AlignTop | Qt::AlignLeft); break;
+  }
+  l->setGeometry(d.bounds.left, d.bounds.top, d.bounds.width, d.bounds.height);
+  if (d.Has(ui::AlignRight)) return {std::make_unique<RightAlignedLabel>(d, l), l};
+  return {std::make_unique<QtControl<ui::Control>>(d, l), l};
+}
+
+Created CreateEdit(const CreateArgs& a) {
+  auto* e = new QLineEdit(Q(a.desc.caption), a.parent);
+  // Drops go to the form, never into the text.
+  e->setAcceptDrops(false);
+  return {std::make_unique<EditBox>(a.desc, e), e};
+}
+
+Created CreateButton(const CreateArgs& a) {
+  auto* b = new QPushButton(Q(a.desc.caption), a.parent);
+  if (a.desc.Has(ui::DefaultButton)) b->setDefault(true);
+  QObject::connect(b, &QPushButton::clicked, b, [click = a.click] { click(); });
+  return {std::make_unique<QtControl<ui::Control>>(a.desc, b), b};
+}
+
+Created CreateListBox(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  auto* l = new ListWidget(a.parent);
+  l->setSelectionMode(d.Has(ui::MultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  l->setUniformItemSizes(true);
+  l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (d.itemHeight > 0) l->setItemDelegate(new FixedHeightDelegate(d.itemHeight, l));
+  l->setAcceptDrops(false);
+  if (!d.onClick.empty()) l->onDoubleClick = [click = a.click] { click(); };
+  return {std::make_unique<ListControl>(d, l), l};
+}
+
+Created CreateCheckBox(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  auto* c = new QCheckBox(Q(d.caption), a.parent);
+  c->setChecked(d.Has(ui::Checked));
+  if (!d.onClick.empty()) QObject::connect(c, &QCheckBox::clicked, c, [click = a.click] { click(); });
+  return {std::make_unique<CheckControl>(d, c), c};
+}
+
+Created CreateComboBox(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  auto* c = new QComboBox(a.parent);
+  c->setEditable(false);
+  for (const std::string& item : d.items) c->addItem(Q(item));
+  if (d.itemHeight > 0) c->setItemDelegate(new FixedHeightDelegate(d.itemHeight, c));
+  // A new drop-down list has no entry selected.
+  c->setCurrentIndex(-1);
+  c->setAcceptDrops(false);
+  return {std::make_unique<ComboControl>(d, c), c};
+}
+
+Created CreateGroupBox(const CreateArgs& a) {
+  QWidget* w;
+  if (a.desc.Has(ui::Rule)) {
+    auto* f = new QFrame(a.parent);
+    f->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    w = f;
+  } else {
+    w = new QGroupBox(Q(a.desc.caption), a.parent);
+  }
+  return {std::make_unique<QtControl<ui::Control>>(a.desc, w), w};
+}
+
+Created CreatePanel(const CreateArgs& a) {
+  const ui::ControlDesc& d = a.desc;
+  auto* f = new QFrame(a.parent);
+  if (d.Has(ui::NoBorder)) f->setFrameStyle(QFrame::NoFrame);
+  else if (d.Has(ui::BevelLowered)) f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  else f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  f->setLineWidth(1);
+  // A panel covers what lies beneath it (the Progress view lies over the main window's controls).
+  f->setAutoFillBackground(true);
+  return {std::make_unique<QtControl<ui::Control>>(d, f), f};
+}
+
+}  // namespace
+
+Created CreateControl(const CreateArgs& a) {
+  Created made;
+  switch (a.desc.kind) {
+    case ui::Kind::Label: made = CreateLabel(a); break;
+    case ui::Kind::Edit: made = CreateEdit(a); break;
+    case ui::Kind::Button: made = CreateButton(a); break;
+    case ui::Kind::ListBox: made = CreateListBox(a); break;
+    case ui::Kind::CheckBox: made = CreateCheckBox(a); break;
+    case ui::Kind::ComboBox: made = CreateComboBox(a); break;
+    case ui::Kind::GroupBox: made = CreateGroupBox(a); break;
+    case ui::Kind::Panel: made = CreatePanel(a); break;
+    case ui::Kind::ExLabel: made = CreateExLabel(a); break;
+    case ui::Kind::UrlLabel: made = CreateUrlLabel(a); break;
+    case ui::Kind::UrlImage: made = CreateUrlImage(a); break;
+  }
+  const ui::ControlDesc& d = a.desc;
+  QWidget* w = made.widget;
+  w->setObjectName(Q(d.name));
+  // A label sized to its text has placed itself.
+  if (!(d.kind == ui::Kind::Label && d.Has(ui::AlignRight)))
+    w->setGeometry(d.bounds.left, d.bounds.top, d.bounds.width, d.bounds.height);
+  if (d.Has(ui::Disabled)) w->setEnabled(false);
+  w->setVisible(!d.Has(ui::Hidden));
+  return made;
+}
+
+}  // namespace qtui
