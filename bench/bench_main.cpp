@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "app/program.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,9 @@
 
 #include "app/program.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "support/doubles.h"
 #include "ui/form_rules.h"
 

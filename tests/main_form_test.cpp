@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "settings/profile.h"
 #include "support/doubles.h"
 #include "platform/headless/headless.h"

@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "app/program.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "support/doubles.h"
 #include "support/wav.h"
 #include "platform/headless/headless.h"

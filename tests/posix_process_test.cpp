@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 
 namespace {

@@ -21,7 +21,9 @@
 #include <thread>
 
 #include "app/program.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
 #include "platform/headless/headless.h"

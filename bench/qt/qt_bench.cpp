@@ -26,11 +26,13 @@
 
 #include "support/temp_dir.h"
 #include "app/program.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
-#include "platform/qt/qt_app.h"
-#include "platform/qt/qt_form.h"
+#include "platform/qt/app.h"
+#include "platform/qt/form.h"
 
 extern char** environ;
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_form.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/form.h"
 #include "harness.h"
 
 namespace {

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "platform/qt/folder_picker.h"
-#include "platform/qt/qt_app.h"
-#include "platform/qt/qt_form.h"
+#include "platform/qt/app.h"
+#include "platform/qt/form.h"
 
 // Readable QStrings in test messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "platform/posix/mime_apps.h"
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 
 extern char** environ;

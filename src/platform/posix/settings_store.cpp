@@ -15,7 +15,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/posix/posix.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/paths.h"
 
 namespace posix {
 namespace {

@@ -1,0 +1,98 @@
+#include "platform/posix/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace posix {
+
+void PosixFileSystem::ForceDirectories(const std::string& folder) {
+  if (folder.empty()) return;
+  std::string path;
+  size_t i = 0;
+  while (i <= folder.size()) {
+    size_t j = folder.find('/', i);
+    if (j == std::string::npos) j = folder.size();
+    path = folder.substr(0, j);
+    if (!path.empty()) mkdir(path.c_str(), 0777);
+    i = j + 1;
+  }
+}
+
+std::string PosixFileSystem::AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::vector<char> buf(4096);
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return path;
+    buf.resize(buf.size() * 2);
+  }
+  std::string cwd = buf.data();
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  return cwd + path;
+}
+
+namespace {
+
+// "." and doubled separators dropped, ".." taking away the name before it.
+std::string Lexical(const std::string& absolute) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= absolute.size()) {
+    size_t j = absolute.find('/', i);
+    if (j == std::string::npos) j = absolute.size();
+    const std::string part = absolute.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+std::string PosixFileSystem::ComparablePath(const std::string& path) {
+  const std::string absolute = AbsolutePath(path);
+  // The folder part through the file system, so that links and ".." mean what
+  // they mean there; the name itself is compared as it is.
+  const std::string lexical = Lexical(absolute);
+  const size_t slash = absolute.find_last_of('/');
+  std::string name = absolute.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return lexical;
+  const std::string folder = absolute.substr(0, slash);
+  char* real = realpath(folder.empty() ? "/" : folder.c_str(), nullptr);
+  if (!real) return lexical;
+  std::string out = real;
+  free(real);
+  if (out.empty() || out.back() != '/') out += '/';
+  return out + name;
+}
+
+port::FileStamp PosixFileSystem::Stat(const std::string& path) {
+  port::FileStamp f;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return f;
+  f.exists = true;
+  f.device = static_cast<uint64_t>(st.st_dev);
+  f.inode = static_cast<uint64_t>(st.st_ino);
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  f.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return f;
+}
+
+bool PosixFileSystem::RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool PosixFileSystem::Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace posix

@@ -1,0 +1,20 @@
+// The file system on Linux, as the batch run sees it.
+#pragma once
+
+#include <string>
+
+#include "port/file_system.h"
+
+namespace posix {
+
+class PosixFileSystem : public port::FileSystem {
+ public:
+  std::string AbsolutePath(const std::string& path) override;
+  std::string ComparablePath(const std::string& path) override;
+  port::FileStamp Stat(const std::string& path) override;
+  void ForceDirectories(const std::string& folder) override;
+  bool RemoveFile(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+};
+
+}  // namespace posix
