@@ -190,6 +190,37 @@ TEST(Mp3Sniff, FrameLengths) {
   }
 }
 
+TEST(Mp3Sniff, XingTagGivesDelayAndPadding) {
+  // lame's Info/Xing frame: delay and padding that, taken off every frame's
+  // samples, leave the source's length.
+  TempDir dir;
+  struct Case {
+    uint32_t rate;
+    int channels;
+    const char* args;
+  } cases[] = {{44100, 2, "-b 128"}, {44100, 1, "--vbr-new -V 2"}, {22050, 2, "-b 64"}, {16000, 1, "-b 64"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const uint32_t frames = c.rate * 2 + 77;
+    const std::string mp3 = ReadFile(Lame(dir, "x" + std::to_string(n++), Wav(c.rate, c.channels, frames), c.args));
+    const auto tag = media::ReadXingTag(mp3);
+    ASSERT_TRUE(tag) << c.args;
+    EXPECT_TRUE(tag->lame);
+    EXPECT_EQ(tag->delay, 576u) << c.args;
+    uint64_t samples = 0;
+    size_t pos = media::ParseFrameHeader(mp3)->length;
+    while (const auto h = media::ParseFrameHeader(std::string_view(mp3).substr(pos))) {
+      samples += h->samplesPerFrame;
+      pos += h->length;
+    }
+    EXPECT_EQ(samples - tag->delay - tag->padding, frames) << c.args;
+  }
+  // Without the tag (lame -t) the first frame is audio.
+  EXPECT_FALSE(media::ReadXingTag(ReadFile(Lame(dir, "plain", Wav(44100, 2, 44100), "-b 128 -t"))));
+  EXPECT_FALSE(media::ReadXingTag(Frames(2)));
+  EXPECT_FALSE(media::ReadXingTag(kFrameHeader));
+}
+
 // --- tags from lame ---------------------------------------------------------
 
 media::Tags TagsOfFile(const std::string& path, const media::TagReadOptions& options = WithCp932()) {

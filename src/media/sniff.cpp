@@ -46,6 +46,36 @@ std::optional<FrameHeader> ParseFrameHeader(std::string_view bytes) {
   return h;
 }
 
+std::optional<XingTag> ReadXingTag(std::string_view frame) {
+  const auto h = ParseFrameHeader(frame);
+  if (!h || h->layer != 3 || frame.size() < h->length) return std::nullopt;
+  frame = frame.substr(0, h->length);
+  // The tag follows the side information, whose size depends on version and channels.
+  const size_t at = 4 + (h->version == 1 ? (h->channels == 1 ? 17 : 32) : (h->channels == 1 ? 9 : 17));
+  if (frame.size() < at + 8) return std::nullopt;
+  const std::string_view id = frame.substr(at, 4);
+  if (id != "Xing" && id != "Info") return std::nullopt;
+  const uint32_t flags = uint32_t(Byte(frame, at + 4)) << 24 | uint32_t(Byte(frame, at + 5)) << 16 |
+                         uint32_t(Byte(frame, at + 6)) << 8 | Byte(frame, at + 7);
+  size_t pos = at + 8;
+  if (flags & 1) pos += 4;    // frame count
+  if (flags & 2) pos += 4;    // byte count
+  if (flags & 4) pos += 100;  // seek table
+  if (flags & 8) pos += 4;    // quality
+  XingTag tag;
+  // The LAME extension: a 9-byte encoder name, then delay and padding as two
+  // 12-bit numbers 21 bytes in.
+  if (frame.size() >= pos + 24) {
+    const std::string_view encoder = frame.substr(pos, 4);
+    if (encoder == "LAME" || encoder == "Lavf" || encoder == "Lavc") {
+      tag.lame = true;
+      tag.delay = uint32_t(Byte(frame, pos + 21)) << 4 | Byte(frame, pos + 22) >> 4;
+      tag.padding = uint32_t(Byte(frame, pos + 22) & 0x0F) << 8 | Byte(frame, pos + 23);
+    }
+  }
+  return tag;
+}
+
 size_t Id3v2TagSize(std::string_view head) {
   if (head.size() < 10 || head.substr(0, 3) != "ID3") return 0;
   const uint8_t major = Byte(head, 3), minor = Byte(head, 4), flags = Byte(head, 5);

@@ -24,6 +24,20 @@ struct FrameHeader {
 // sample rate and emphasis.
 std::optional<FrameHeader> ParseFrameHeader(std::string_view bytes);
 
+// What the Xing/Info frame that encoders put first says. The frame itself
+// holds no audio. Encoders that write the LAME extension also give their
+// delay and padding in samples, which a gapless decoder drops.
+struct XingTag {
+  bool lame = false;  // the LAME extension is there: delay and padding hold
+  uint32_t delay = 0, padding = 0;
+};
+
+// The Xing or Info tag of the frame at the start of bytes, when it is one.
+std::optional<XingTag> ReadXingTag(std::string_view frame);
+
+// Samples a decoder puts before the first one of the stream (layer III).
+constexpr uint32_t kDecoderDelay = 529;
+
 // Bytes of the ID3v2 tag at the start of bytes (header, body and footer), or
 // 0 when there is none. Needs the first 10 bytes only.
 size_t Id3v2TagSize(std::string_view head);

@@ -192,3 +192,34 @@ TEST(Mp3DecoderWin32, BothDecodersGiveTheLinuxFrameCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mp3DecoderWin32, FilesThatCannotBeDecodedFailWithAReason) {
+  WorkDir dir;
+  const std::string text = dir.Windows("text.mp3");
+  if (FILE* f = std::fopen(text.c_str(), "wb")) {
+    std::fputs("hello, this is text\n", f);
+    std::fclose(f);
+  }
+  for (auto backend : {win32::Mp3Backend::MediaFoundation, win32::Mp3Backend::Acm}) {
+    for (const std::string& path : {text, dir.Windows("missing.mp3")}) {
+      const Result r = Decode(backend, path);
+      EXPECT_FALSE(r.opened) << path;
+      EXPECT_EQ(r.reason.rfind(media::kCannotDecodeMp3, 0), 0u) << r.reason;
+    }
+  }
+}
+
+TEST(Mp3DecoderWin32, AutomaticChoiceAndCp932) {
+  // Media Foundation loads under Wine, so the automatic choice is it; a test
+  // that makes it unavailable chooses ACM through SetMp3Backend.
+  EXPECT_TRUE(win32::MediaFoundationAvailable());
+  EXPECT_EQ(win32::Cp932ToUtf8("\x93\xFA\x96\x7B\x8C\xEA"), std::optional<std::string>("日本語"));
+  EXPECT_EQ(win32::Cp932ToUtf8("abc \xB1\xB2"), std::optional<std::string>("abc ｱｲ"));
+  EXPECT_EQ(win32::Cp932ToUtf8("\x87\x40"), std::optional<std::string>("①"));
+  EXPECT_FALSE(win32::Cp932ToUtf8("\x81"));
+  EXPECT_FALSE(win32::Cp932ToUtf8("\x81\x20"));
+}
+
+}  // namespace

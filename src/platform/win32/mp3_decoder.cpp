@@ -196,6 +196,21 @@ class AcmSource : public PcmSource {
     std::optional<media::FrameHeader> first;
     while (start + 4 <= head.size() && !(first = media::ParseFrameHeader(std::string_view(head).substr(start)))) ++start;
     if (!first || first->layer != 3) return Fail(reason, "MPEG Layer III のフレームがありません");
+    // An encoder's Xing/Info frame holds no audio (ACM would give it as a
+    // frame of silence). Its LAME delay and padding are dropped as libmpg123
+    // drops them, so that both platforms give a file the same length: the
+    // decoder's own delay of 529 samples and the encoder's delay at the start,
+    // the padding less those 529 at the end.
+    const size_t blockAlign = static_cast<size_t>(first->channels) * 2;
+    if (const auto xing = media::ReadXingTag(std::string_view(head).substr(start))) {
+      start += first->length;
+      first = media::ParseFrameHeader(std::string_view(head).substr(std::min(start, head.size())));
+      if (!first || first->layer != 3) return Fail(reason, "MPEG Layer III のフレームがありません");
+      if (xing->lame) {
+        skip_ = (xing->delay + media::kDecoderDelay) * blockAlign;
+        holdBack_ = (std::max(xing->padding, media::kDecoderDelay) - media::kDecoderDelay) * blockAlign;
+      }
+    }
     // What was read past the first frame is fed to the converter first.
     input_.assign(head.begin() + static_cast<std::ptrdiff_t>(start), head.end());
 
@@ -235,17 +250,22 @@ class AcmSource : public PcmSource {
   }
 
   size_t Read(char* buffer, size_t bytes, std::string& reason) override {
-    while (outUsed_ == outHave_) {
+    // The last holdBack_ bytes of the stream are padding: nothing is given
+    // out that may still turn out to be among them.
+    while (pcm_.size() - used_ <= holdBack_) {
       if (done_) return 0;
       if (!Convert(reason)) return 0;
     }
-    const size_t n = std::min(bytes, outHave_ - outUsed_);
-    std::memcpy(buffer, output_.data() + outUsed_, n);
-    outUsed_ += n;
+    const size_t n = std::min(bytes, pcm_.size() - used_ - holdBack_);
+    std::memcpy(buffer, pcm_.data() + used_, n);
+    used_ += n;
+    if (used_ > (1u << 20)) {
+      pcm_.erase(0, used_);
+      used_ = 0;
+    }
     return n;
   }
 
- private:
   static constexpr size_t kChunk = 64 * 1024;
 
   bool ReadExactly(char* to, size_t n) {
@@ -303,8 +323,9 @@ class AcmSource : public PcmSource {
     acmStreamUnprepareHeader(stream_, &h, 0);
     if (r != MMSYSERR_NOERROR) return Fail(reason, "acmStreamConvert " + std::to_string(r));
     input_.erase(input_.begin(), input_.begin() + std::min<size_t>(h.cbSrcLengthUsed, input_.size()));
-    outHave_ = h.cbDstLengthUsed;
-    outUsed_ = 0;
+    const size_t dropped = std::min<size_t>(skip_, h.cbDstLengthUsed);
+    skip_ -= dropped;
+    pcm_.append(output_.data() + dropped, h.cbDstLengthUsed - dropped);
     // At the end: done once a call with no input left gives nothing.
     if (last && h.cbDstLengthUsed == 0 && (input_.empty() || h.cbSrcLengthUsed == 0)) done_ = true;
     return true;
@@ -326,7 +347,9 @@ class AcmSource : public PcmSource {
   HACMSTREAM stream_ = nullptr;
   uint64_t left_ = 0;  // bytes of the file still to read, an ID3v1 tag left out
   std::vector<char> input_, output_;
-  size_t outHave_ = 0, outUsed_ = 0;
+  std::string pcm_;  // converted, not yet given out from used_ on
+  size_t used_ = 0;
+  size_t skip_ = 0, holdBack_ = 0;  // bytes dropped at the start and the end
   bool started_ = false, done_ = false;
 };
 
