@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string last(size >= 128 ? all.substr(size - 128) : all);
   (void)media::LooksLikeMp3(head);
   if (const auto frame = media::ParseFrameHeader(all)) Check(frame->length > 0 && frame->sampleRate > 0);
+  if (const auto xing = media::ReadXingTag(all)) Check(xing->delay < 4096 && xing->padding < 4096);
 
   media::TagReadOptions options;
   options.cp932 = FakeCp932;
