@@ -13,11 +13,11 @@ PREFIX ?= /usr/local
 # (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
 # Xvfb and its tools, the validators.
 RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
-  vorbis-tools shared-mime-info desktop-file-utils
+  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
 TEST_PKGS := $(DIST_PKGS) clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
-  lame libmpg123-dev qt6-translations-l10n
+  lame gstreamer1.0-plugins-good qt6-translations-l10n
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
   dist-win dist-screenshots test test-linux test-fuzz test-win test-dist bench fuzz clean
@@ -96,7 +96,7 @@ test-fuzz: build-fuzz
 # gives its coverage.
 FUZZ_SECONDS ?= 180
 fuzz: build-fuzz
-	for t in profile text args; do mkdir -p build/fuzz/corpus/$$t && \
+	for t in profile text args id3; do mkdir -p build/fuzz/corpus/$$t && \
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 

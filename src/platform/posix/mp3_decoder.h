@@ -1,0 +1,22 @@
+// MP3 decoding with libmpg123, and CP932 text with iconv, on Linux.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "media/decoder.h"
+
+namespace posix {
+
+// A decoder over libmpg123. The length comes from a scan of every frame, so
+// that a VBR file without a Xing header gets its true length, not libmpg123's
+// estimate from the first frame; gapless decoding drops the encoder's delay
+// and padding where a LAME tag gives them.
+std::unique_ptr<media::Decoder> NewMp3Decoder();
+
+// CP932 bytes in UTF-8, or nothing when they are not valid CP932.
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
+
+}  // namespace posix

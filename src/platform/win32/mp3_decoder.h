@@ -1,0 +1,32 @@
+// MP3 decoding on Windows (Media Foundation's source reader, ACM where Media
+// Foundation is missing), and CP932 text through the system's converters.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "media/decoder.h"
+
+namespace win32 {
+
+// Which of the system's decoders NewMp3Decoder uses. Automatic takes Media
+// Foundation where its DLLs load (not on N editions) and ACM otherwise; tests
+// choose one.
+enum class Mp3Backend { Automatic, MediaFoundation, Acm };
+void SetMp3Backend(Mp3Backend backend);
+
+// Media Foundation's DLLs and entry points could be loaded.
+bool MediaFoundationAvailable();
+
+// A decoder that decodes the file once to count its samples (the system's
+// durations are estimates) and then again to stream them. Paths are in the
+// ANSI code page.
+std::unique_ptr<media::Decoder> NewMp3Decoder();
+
+// CP932 bytes in UTF-8 (MultiByteToWideChar with code page 932, strict), or
+// nothing when they are not valid CP932.
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
+
+}  // namespace win32
