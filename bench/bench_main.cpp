@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "app/program.h"
+#include "platform/headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
-#include "platform/headless/headless.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ using testdoubles::NoFolders;
 using testdoubles::RecordingVerb;
 
 struct Rig {
-  explicit Rig(const std::string& iniPath) : store(iniPath) {
-    options.SetBitRateIndex(1);
-  }
+  explicit Rig(const std::string& iniPath) : store(iniPath) { options.SetBitRateIndex(1); }
   ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
   headless::HeadlessApp app;
   posix::PosixProcess proc;
@@ -45,7 +43,8 @@ void SaveAndLoad(benchmark::State& state) {
   const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
   const std::string& dir = tmp;
   Rig rig(dir + "/brimvale.ini");
-  for (int i = 0; i < state.range(0); ++i) rig.list().Append("/home/user/music/album/track " + std::to_string(i) + ".wav");
+  for (int i = 0; i < state.range(0); ++i)
+    rig.list().Append("/home/user/music/album/track " + std::to_string(i) + ".wav");
   for (auto _ : state) {
     rig.main.SaveSettings();
     rig.main.LoadSettings();
@@ -59,7 +58,8 @@ void Load(benchmark::State& state) {
   const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
   const std::string& dir = tmp;
   Rig rig(dir + "/brimvale.ini");
-  for (int i = 0; i < state.range(0); ++i) rig.list().Append("/home/user/music/album/track " + std::to_string(i) + ".wav");
+  for (int i = 0; i < state.range(0); ++i)
+    rig.list().Append("/home/user/music/album/track " + std::to_string(i) + ".wav");
   rig.main.SaveSettings();
   for (auto _ : state) rig.main.LoadSettings();
   state.SetItemsProcessed(state.iterations() * state.range(0));

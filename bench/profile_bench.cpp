@@ -12,10 +12,10 @@
 #include <new>
 #include <string>
 
+#include "base/text.h"
 #include "platform/posix/settings_store.h"
 #include "settings/profile.h"
 #include "support/temp_dir.h"
-#include "base/text.h"
 
 namespace {
 
@@ -59,8 +59,10 @@ std::string Repeat(const std::string& line) {
   out.reserve(kFileSize + 64);
   for (uint64_t i = 0; out.size() < kFileSize; ++i) {
     const size_t hash = line.find('#');
-    if (hash == std::string::npos) out += line;
-    else out += line.substr(0, hash) + text::Decimal(static_cast<int64_t>(i)) + line.substr(hash + 1);
+    if (hash == std::string::npos)
+      out += line;
+    else
+      out += line.substr(0, hash) + text::Decimal(static_cast<int64_t>(i)) + line.substr(hash + 1);
   }
   return out;
 }

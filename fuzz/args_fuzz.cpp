@@ -23,15 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string parts[3];
   size_t k = 0;
   for (char c : s) {
-    if (c == '\x01' && k < 2) ++k;
-    else if (c != '"' && c != '\0') parts[k] += c;
+    if (c == '\x01' && k < 2)
+      ++k;
+    else if (c != '"' && c != '\0')
+      parts[k] += c;
   }
   const encode::Traits w = encode::Traits::Windows();
   const std::string& encoder = parts[0];
   const std::string& source = parts[1];
   const std::string output = encode::BuildOutputPath(source, nullptr, w);
-  const auto cmd = encode::BuildCommand(encoder, encode::BuildOptionText(static_cast<int>(size % 7) - 1, size % 2),
-                                        source, output);
+  const auto cmd =
+      encode::BuildCommand(encoder, encode::BuildOptionText(static_cast<int>(size % 7) - 1, size % 2), source, output);
   const auto split = encode::SplitArguments(cmd.commandLine);
   Check(split.size() == cmd.argv.size());
   Check(split.front() == encoder);

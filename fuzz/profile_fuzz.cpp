@@ -44,8 +44,10 @@ void Names(const std::string& s, std::vector<std::string>& sections, std::vector
     size_t end = pos;
     while (end < s.size() && !IsLineEnd(s[end])) ++end;
     const std::string line = Trim(s.substr(pos, end - pos));
-    if (!line.empty() && line[0] == '[') sections.push_back(line.substr(1, line.find(']') - 1));
-    else if (line.find('=') != std::string::npos) keys.push_back(line.substr(0, line.find('=')));
+    if (!line.empty() && line[0] == '[')
+      sections.push_back(line.substr(1, line.find(']') - 1));
+    else if (line.find('=') != std::string::npos)
+      keys.push_back(line.substr(0, line.find('=')));
     pos = end + 1;
   }
 }
@@ -62,8 +64,8 @@ std::string AsRead(const std::string& written, size_t maxValue) {
 // Whether a write of this section and key is one the file can hold as written.
 bool Writable(const std::string& section, const std::string& key, const std::string& value) {
   const std::string k = Trim(key);
-  return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
-         key.find('=') == std::string::npos && (k.empty() || k[0] != '[') && section.find(']') == std::string::npos;
+  return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) && key.find('=') == std::string::npos &&
+         (k.empty() || k[0] != '[') && section.find(']') == std::string::npos;
 }
 
 // The names whose reads are compared: the program's own and those in the input.
@@ -130,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string half = body.substr(0, body.size() / 2);
   Edit(edited, "List", "5", half, newline, maxValue, names);
   edited.WriteInteger("List", "Count", static_cast<int64_t>(size) - 100);
-  Check(settings::Profile(edited.Serialize(newline)).ReadInteger("List", "Count", 0) == static_cast<int32_t>(size) - 100);
+  Check(settings::Profile(edited.Serialize(newline)).ReadInteger("List", "Count", 0) ==
+        static_cast<int32_t>(size) - 100);
   const size_t cut = half.find('\x02');
   if (cut != std::string::npos) {
     const std::string section = half.substr(0, cut), rest = half.substr(cut + 1);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "encode/command_line.h"
 #include "base/text.h"
+#include "encode/command_line.h"
 
 namespace {
 

@@ -15,9 +15,9 @@ TEST(OptionText, BitRatesAndRawMode) {
     const char* text;
   };
   const Case cases[] = {
-      {-1, false, ""},        {0, false, ""},          {1, false, "-b 128 "}, {2, false, "-b 160 "},
-      {3, false, "-b 192 "}, {4, false, "-b 256 "},   {5, false, "-b 350 "}, {5, true, "-b 350 -r "},
-      {0, true, "-r "},       {6, false, ""},
+      {-1, false, ""},       {0, false, ""},        {1, false, "-b 128 "}, {2, false, "-b 160 "},
+      {3, false, "-b 192 "}, {4, false, "-b 256 "}, {5, false, "-b 350 "}, {5, true, "-b 350 -r "},
+      {0, true, "-r "},      {6, false, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(encode::BuildOptionText(c.index, c.raw), c.text) << c.index;
 }
@@ -58,18 +58,14 @@ TEST(OutputPath, PosixForms) {
     std::string folderText, source, output;
   };
   const Case cases[] = {
-      {"", "/music/a.wav", "/music/a.ogg"},
-      {"/out/", "/music/a.wav", "/out/a.ogg"},
-      {"/", "/music/a.wav", "/a.ogg"},
-      {"", "/my.music/track", "/my.music/track.ogg"},
-      {"", "/music/.hidden", "/music/.ogg"},
-      {"", "/music/C:\\x.wav", "/music/C:\\x.ogg"},
+      {"", "/music/a.wav", "/music/a.ogg"},  {"/out/", "/music/a.wav", "/out/a.ogg"},
+      {"/", "/music/a.wav", "/a.ogg"},       {"", "/my.music/track", "/my.music/track.ogg"},
+      {"", "/music/.hidden", "/music/.ogg"}, {"", "/music/C:\\x.wav", "/music/C:\\x.ogg"},
       {"", "/音楽/曲.mp3", "/音楽/曲.ogg"},
   };
   for (const Case& c : cases) {
     const std::string folder = encode::PrepareOutputFolder(c.folderText, p);
-    EXPECT_EQ(encode::BuildOutputPath(c.source, c.folderText.empty() ? nullptr : &folder, p), c.output)
-        << c.source;
+    EXPECT_EQ(encode::BuildOutputPath(c.source, c.folderText.empty() ? nullptr : &folder, p), c.output) << c.source;
   }
 }
 
@@ -99,8 +95,8 @@ TEST(CommandLine, WindowsTextRoundTripsThroughTheSplitter) {
 }
 
 TEST(CommandLine, ArgvKeepsEveryNameWholeAndGuardsALeadingDash) {
-  const std::vector<std::string> names = {"a b.wav", "it's \"q\".wav", "$(rm -rf x).wav", "`x`.wav",
-                                          "new\nline.wav", "\xff\xfe.wav", "日本語 ファイル.wav"};
+  const std::vector<std::string> names = {"a b.wav",       "it's \"q\".wav", "$(rm -rf x).wav",    "`x`.wav",
+                                          "new\nline.wav", "\xff\xfe.wav",   "日本語 ファイル.wav"};
   for (const std::string& n : names) {
     const auto argv = encode::BuildArgv("oggenc", "-b 128 ", "/m/" + n, "/o/" + n + ".ogg");
     ASSERT_EQ(argv.size(), 5u);
@@ -147,9 +143,8 @@ TEST(OldEncoder, MatchesTheFileNamePartExactly) {
     bool windows, posix;
   };
   const Case cases[] = {
-      {"C:\\tools\\ogglame.exe", true, false}, {"ogglame.exe", true, true},
-      {"C:\\tools\\OGGLAME.EXE", false, false}, {"C:\\tools\\ogglame", false, false},
-      {"ogglame.exe ", false, false},          {"/usr/bin/ogglame", false, true},
+      {"C:\\tools\\ogglame.exe", true, false}, {"ogglame.exe", true, true},    {"C:\\tools\\OGGLAME.EXE", false, false},
+      {"C:\\tools\\ogglame", false, false},    {"ogglame.exe ", false, false}, {"/usr/bin/ogglame", false, true},
       {"/opt/ogglame.exe", false, true},       {"oggenc.exe", false, false},
   };
   for (const Case& c : cases) {

@@ -72,8 +72,10 @@ TEST_F(DesktopVerb, EntryAppearsAndDisappearsWithTheSwitchAndValidates) {
   std::string arg;
   size_t i = 1;
   for (; unescaped[i] != '"'; ++i) {
-    if (unescaped[i] == '\\') ++i;
-    else if (unescaped[i] == '%') ++i;
+    if (unescaped[i] == '\\')
+      ++i;
+    else if (unescaped[i] == '%')
+      ++i;
     arg += unescaped[i];
   }
   EXPECT_EQ(arg, exe);
@@ -151,23 +153,23 @@ const std::vector<std::string> kPlayer = {"player.desktop", "player.desktop"};
 
 INSTANTIATE_TEST_SUITE_P(
     UserLists, DefaultsStay,
-    ::testing::Values(
-        ListCase{"Absent", std::nullopt, kPlayer}, ListCase{"Empty", "", kPlayer},
-        ListCase{"OtherSectionsOnly",
-                 "# my associations\n[Added Associations]\ntext/plain=vim.desktop;\n\n"
-                 "[Removed Associations]\nimage/png=display.desktop;\n",
-                 kPlayer},
-        ListCase{"DefaultsForOtherTypesWithoutFinalNewline", "[Default Applications]\ntext/plain=vim.desktop;",
-                 kPlayer},
-        ListCase{"DefaultsHeaderIsTheLastLine", "[Added Associations]\ntext/plain=vim.desktop;\n[Default Applications]",
-                 kPlayer},
-        ListCase{"WindowsLineEnds", "[Default Applications]\r\ntext/plain=vim.desktop;\r\n", kPlayer},
-        ListCase{"UserChoseBoth",
-                 "[Default Applications]\naudio/x-wav=other.desktop;\naudio/mpeg=other.desktop;\n",
-                 {"other.desktop", "other.desktop"}},
-        // audio/wav is another name of audio/x-wav: the user's choice holds for both.
-        ListCase{"UserChoseOneByAnotherName", "[Default Applications]\naudio/wav=other.desktop\n",
-                 {"other.desktop", "player.desktop"}}),
+    ::testing::Values(ListCase{"Absent", std::nullopt, kPlayer}, ListCase{"Empty", "", kPlayer},
+                      ListCase{"OtherSectionsOnly",
+                               "# my associations\n[Added Associations]\ntext/plain=vim.desktop;\n\n"
+                               "[Removed Associations]\nimage/png=display.desktop;\n",
+                               kPlayer},
+                      ListCase{"DefaultsForOtherTypesWithoutFinalNewline",
+                               "[Default Applications]\ntext/plain=vim.desktop;", kPlayer},
+                      ListCase{"DefaultsHeaderIsTheLastLine",
+                               "[Added Associations]\ntext/plain=vim.desktop;\n[Default Applications]", kPlayer},
+                      ListCase{"WindowsLineEnds", "[Default Applications]\r\ntext/plain=vim.desktop;\r\n", kPlayer},
+                      ListCase{"UserChoseBoth",
+                               "[Default Applications]\naudio/x-wav=other.desktop;\naudio/mpeg=other.desktop;\n",
+                               {"other.desktop", "other.desktop"}},
+                      // audio/wav is another name of audio/x-wav: the user's choice holds for both.
+                      ListCase{"UserChoseOneByAnotherName",
+                               "[Default Applications]\naudio/wav=other.desktop\n",
+                               {"other.desktop", "player.desktop"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Defaults, AChoiceTheUserMadeWhileRegisteredIsKept) {
@@ -196,10 +198,9 @@ TEST_F(Defaults, AFileTheUserCreatedMeanwhileStays) {
 
 TEST_F(Defaults, RegisteringAgainRewritesNothing) {
   verb.Register();
-  const std::vector<std::string> files = {session.UserList(), posix::DesktopEntryVerb::EntryPath(),
-                                          posix::DesktopEntryVerb::DolphinMenuPath(),
-                                          posix::DesktopEntryVerb::NautilusScriptPath(),
-                                          posix::DesktopEntryVerb::NemoActionPath()};
+  const std::vector<std::string> files = {
+      session.UserList(), posix::DesktopEntryVerb::EntryPath(), posix::DesktopEntryVerb::DolphinMenuPath(),
+      posix::DesktopEntryVerb::NautilusScriptPath(), posix::DesktopEntryVerb::NemoActionPath()};
   std::vector<ino_t> before;
   for (const std::string& f : files) {
     struct stat st {};
@@ -300,8 +301,10 @@ class FileManagers : public ::testing::Test {
     std::istringstream in(text);
     std::string line, current;
     while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
-      else if (current == group && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+      if (!line.empty() && line[0] == '[')
+        current = line.substr(1, line.find(']') - 1);
+      else if (current == group && line.rfind(key + "=", 0) == 0)
+        return line.substr(key.size() + 1);
     }
     return "";
   }

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "support/doubles.h"
-#include "platform/headless/headless.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_F(Faults, SettingsFilesOfEveryShapeRoundTrip) {
     const char* what;
     std::string content;
     std::function<void()> arrange;  // after the content is written at the settings path
-    std::function<void()> check;     // after the save
+    std::function<void()> check;    // after the save
   };
   const auto plain = [](const char* nl) {
     return std::string("[Setting]") + nl + "OggPath=/enc" + nl + "[List]" + nl + "Count=2" + nl + "0=/m/a.wav" + nl +

@@ -71,11 +71,12 @@ std::vector<std::string> Names(const std::vector<const ui::ControlDesc*>& contro
 // panels and group boxes take no focus.
 TEST(TabOrder, FollowsTheDesignedPositionsPerContainer) {
   EXPECT_EQ(Names(ui::TabOrder(ui::MainFormDesc())),
-            (std::vector<std::string>{"btnStartEncode", "btnOption", "btnExit", "btnAbout", "edtOggPath", "btnBrowseOgg",
-                                      "btnAddList", "btnDelList", "btnClearList", "btnPlaySound", "lstSrcFile",
-                                      "edtOutputDir", "btnBrowseOutputDir", "btnStopEncode"}));
-  EXPECT_EQ(Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
-            (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "btnOk", "btnCancel"}));
+            (std::vector<std::string>{"btnStartEncode", "btnOption", "btnExit", "btnAbout", "edtOggPath",
+                                      "btnBrowseOgg", "btnAddList", "btnDelList", "btnClearList", "btnPlaySound",
+                                      "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir", "btnStopEncode"}));
+  EXPECT_EQ(
+      Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
+      (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "btnOk", "btnCancel"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::AboutFormDesc())), std::vector<std::string>{"Button1"});
 }
 

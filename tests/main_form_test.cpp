@@ -1,7 +1,7 @@
 // The main window on the headless front end, with real processes of the
 // stand-in encoder.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "app/program.h"
+#include "platform/headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "settings/profile.h"
 #include "support/doubles.h"
-#include "platform/headless/headless.h"
 
 namespace {
 
@@ -324,8 +324,8 @@ TEST_F(MainForm, OutputFolderAndLeadingDashReachTheEncoder) {
   form().Click("btnStartEncode");
   const auto records = Records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].args, (std::vector<std::string>{TEST_ENCODER, "-r", "./-dash.wav",
-                                                         "--output=" + dir + "/out/-dash.ogg"}));
+  EXPECT_EQ(records[0].args,
+            (std::vector<std::string>{TEST_ENCODER, "-r", "./-dash.wav", "--output=" + dir + "/out/-dash.ogg"}));
   EXPECT_EQ(records[1].args.back(), "--output=" + dir + "/out/track.ogg");
   EXPECT_TRUE(Exists(dir + "/out/-dash.ogg"));
 }
@@ -384,7 +384,8 @@ TEST_F(MainForm, AddAndDropAppendInOrder) {
             "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
             "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*");
   form().Drop({"/m/folder", "/m/c.wav"});
-  EXPECT_EQ(Items(), (std::vector<std::string>{"/m/a.wav", "/m/a.wav", "/m/b.wav", "/m/a.wav", "/m/folder", "/m/c.wav"}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{"/m/a.wav", "/m/a.wav", "/m/b.wav", "/m/a.wav", "/m/folder", "/m/c.wav"}));
   EXPECT_EQ(form().dropFinishCount, 1);
 }
 
@@ -581,8 +582,24 @@ TEST_F(MainForm, SettingsRoundTrips) {
 // Hostile file names reach the encoder as exactly one argument each, with no shell between.
 TEST_F(MainForm, HostileNamesArriveAsOneArgumentEach) {
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  const std::vector<std::string> pieces = {"\"", "'", "$(touch pwned)", "`touch pwned`", "-", "--output=x",
-                                           "\n", "\xff\xfe", " ", ";", "|", "&", "*", "?", "\\", "日本", "%1", "\t"};
+  const std::vector<std::string> pieces = {"\"",
+                                           "'",
+                                           "$(touch pwned)",
+                                           "`touch pwned`",
+                                           "-",
+                                           "--output=x",
+                                           "\n",
+                                           "\xff\xfe",
+                                           " ",
+                                           ";",
+                                           "|",
+                                           "&",
+                                           "*",
+                                           "?",
+                                           "\\",
+                                           "日本",
+                                           "%1",
+                                           "\t"};
   std::vector<std::string> names;
   for (int i = 0; i < 10000; ++i) {
     std::string n = (i % 3 == 0 ? "" : dir + "/");
@@ -609,7 +626,6 @@ TEST_F(MainForm, AHugeCountIsBounded) {
   EXPECT_EQ(list().Count(), 100000);
   EXPECT_EQ(list().Item(0), "a");
 }
-
 
 TEST_F(MainForm, DuringARunTheKeyboardReachesStopOnly) {
   // Enter on a focused クリア during a run once emptied the list and lost the
@@ -712,7 +728,8 @@ TEST_F(MainForm, NamesWithLineBreaksAreRefusedAtEveryIntake) {
 
   // Arguments too; what is saved reads back entry for entry.
   MemoryStore argStore;
-  app::Services s{app, proc, fs, argStore, verb, browser, encode::Traits::Posix(), {"/m/a.wav", "/m/\n[x]", "/m/b.wav"}};
+  app::Services s{
+      app, proc, fs, argStore, verb, browser, encode::Traits::Posix(), {"/m/a.wav", "/m/\n[x]", "/m/b.wav"}};
   app::Program otherProgram(s);
   app::TOggEncodeF& other = otherProgram.Main();
   static_cast<HeadlessForm&>(other.form()).Show();

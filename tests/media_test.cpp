@@ -20,8 +20,8 @@
 namespace media {
 // Readable failures for tag comparisons.
 void PrintTo(const Tags& t, std::ostream* os) {
-  *os << "{title \"" << t.title << "\", artist \"" << t.artist << "\", album \"" << t.album << "\", track \""
-      << t.track << "\", year \"" << t.year << "\", genre \"" << t.genre << "\"}";
+  *os << "{title \"" << t.title << "\", artist \"" << t.artist << "\", album \"" << t.album << "\", track \"" << t.track
+      << "\", year \"" << t.year << "\", genre \"" << t.genre << "\"}";
 }
 }  // namespace media
 
@@ -73,12 +73,13 @@ std::string Utf8Text(const std::string& s) { return std::string(1, '\3') + s; }
 std::string Utf16(const std::u16string& s, bool bigEndian, bool bom = true) {
   std::string out;
   if (bom) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : s) out += bigEndian ? Be(u, 2) : std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  for (char16_t u : s)
+    out += bigEndian ? Be(u, 2) : std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   return out;
 }
 
-std::string V1(const std::string& title, const std::string& artist, const std::string& album,
-               const std::string& year, int track, int genre) {
+std::string V1(const std::string& title, const std::string& artist, const std::string& album, const std::string& year,
+               int track, int genre) {
   auto field = [](std::string s, size_t n) {
     s.resize(n, '\0');
     return s;
@@ -130,7 +131,8 @@ TEST(Mp3Sniff, RealFilesAndOthers) {
       {"empty", "", false},
       {"zeros", std::string(8192, '\0'), false},
       {"ID3v2 before FLAC", Tag(3, 0, Frame23("TIT2", Latin1("x"))) + "fLaC" + std::string(100, '\0'), false},
-      {"zero padding after the tag", Tag(3, 0, Frame23("TIT2", Latin1("x"))) + std::string(300, '\0') + Frames(3), true},
+      {"zero padding after the tag", Tag(3, 0, Frame23("TIT2", Latin1("x"))) + std::string(300, '\0') + Frames(3),
+       true},
       {"two tags in a row", Tag(3, 0, Frame23("TIT2", Latin1("x"))) + Tag(4, 0, "") + Frames(3), true},
       {"a head that ends inside the tag", Tag(3, 0, std::string(5000, '\0')).substr(0, 4096), true},
       {"one frame, the head ends before the next", Frames(1).substr(0, 300), true},
@@ -171,12 +173,12 @@ TEST(Mp3Sniff, FrameLengths) {
     size_t length;
     uint32_t samples;
   } cases[] = {
-      {"\xFF\xFB\x90\x44", 1, 3, 128000, 44100, 417, 1152},  // MPEG 1 layer III
-      {"\xFF\xFB\x92\x44", 1, 3, 128000, 44100, 418, 1152},  // with the padding bit
-      {"\xFF\xF3\x40\xC4", 2, 3, 32000, 22050, 104, 576},    // MPEG 2 layer III, mono
-      {"\xFF\xE3\x28\xC4", 25, 3, 16000, 8000, 144, 576},    // MPEG 2.5
-      {"\xFF\xFD\xE8\x44", 1, 2, 384000, 32000, 1728, 1152}, // MPEG 1 layer II, the longest frame
-      {"\xFF\xFF\x10\x44", 1, 1, 32000, 44100, 32, 384},     // MPEG 1 layer I
+      {"\xFF\xFB\x90\x44", 1, 3, 128000, 44100, 417, 1152},   // MPEG 1 layer III
+      {"\xFF\xFB\x92\x44", 1, 3, 128000, 44100, 418, 1152},   // with the padding bit
+      {"\xFF\xF3\x40\xC4", 2, 3, 32000, 22050, 104, 576},     // MPEG 2 layer III, mono
+      {"\xFF\xE3\x28\xC4", 25, 3, 16000, 8000, 144, 576},     // MPEG 2.5
+      {"\xFF\xFD\xE8\x44", 1, 2, 384000, 32000, 1728, 1152},  // MPEG 1 layer II, the longest frame
+      {"\xFF\xFF\x10\x44", 1, 1, 32000, 44100, 32, 384},      // MPEG 1 layer I
   };
   for (const auto& c : cases) {
     const auto h = media::ParseFrameHeader(c.header);
@@ -296,9 +298,10 @@ TEST(Id3Tags, EachVersionAndItsRules) {
     std::string head;
     media::Tags tags;
   } cases[] = {
-      {"2.2", Tag(2, 0,
-                  Frame22("TT2", Latin1("Two")) + Frame22("TP1", Latin1("Ar")) + Frame22("TAL", Latin1("Al")) +
-                      Frame22("TRK", Latin1("7/9")) + Frame22("TYE", Latin1("1999")) + Frame22("TCO", Latin1("(8)"))),
+      {"2.2",
+       Tag(2, 0,
+           Frame22("TT2", Latin1("Two")) + Frame22("TP1", Latin1("Ar")) + Frame22("TAL", Latin1("Al")) +
+               Frame22("TRK", Latin1("7/9")) + Frame22("TYE", Latin1("1999")) + Frame22("TCO", Latin1("(8)"))),
        {"Two", "Ar", "Al", "7", "1999", "Jazz"}},
       {"2.2 compressed tag is ignored", Tag(2, 0x40, Frame22("TT2", Latin1("Two"))), {}},
       {"2.3 with an extended header",
@@ -308,31 +311,38 @@ TEST(Id3Tags, EachVersionAndItsRules) {
        Tag(3, 0x80, Unsync(Frame23("TIT2", Latin1("A\xFF\xFF")) + Frame23("TPE1", Latin1("B\xFF")))),
        {"Aÿÿ", "Bÿ", "", "", "", ""}},
       {"2.4 with an extended header, UTF-8 and TDRC",
-       Tag(4, 0x40, Syncsafe(6) + std::string("\x01\x00", 2) + Frame24("TIT2", Utf8Text("Über")) +
-                        Frame24("TDRC", Utf8Text("2004-05-01T10:00"))),
+       Tag(4, 0x40,
+           Syncsafe(6) + std::string("\x01\x00", 2) + Frame24("TIT2", Utf8Text("Über")) +
+               Frame24("TDRC", Utf8Text("2004-05-01T10:00"))),
        {"Über", "", "", "", "2004", ""}},
       {"2.4 frame unsynchronisation with a data length indicator",
-       Tag(4, 0, Frame24("TIT2", Syncsafe(5) + Unsync(Latin1("A\xFF\xFF\xFF")), 0x03) + Frame24("TALB", Latin1("Next"))),
+       Tag(4, 0,
+           Frame24("TIT2", Syncsafe(5) + Unsync(Latin1("A\xFF\xFF\xFF")), 0x03) + Frame24("TALB", Latin1("Next"))),
        {"Aÿÿÿ", "", "Next", "", "", ""}},
       {"2.4 unsynchronisation flagged for the whole tag",
-       Tag(4, 0x80, Frame24("TIT2", Unsync(Latin1("\xFFZ")))), {"ÿZ", "", "", "", "", ""}},
-      {"2.4 with a footer", Tag(4, 0x10, Frame24("TIT2", Latin1("Foot"))) + "3DI\4\0\x10" + Syncsafe(14),
+       Tag(4, 0x80, Frame24("TIT2", Unsync(Latin1("\xFFZ")))),
+       {"ÿZ", "", "", "", "", ""}},
+      {"2.4 with a footer",
+       Tag(4, 0x10, Frame24("TIT2", Latin1("Foot"))) + "3DI\4\0\x10" + Syncsafe(14),
        {"Foot", "", "", "", "", ""}},
       {"2.4 group byte", Tag(4, 0, Frame24("TIT2", "\x05" + Latin1("Grouped"), 0x40)), {"Grouped", "", "", "", "", ""}},
-      {"2.4 several values: the first", Tag(4, 0, Frame24("TPE1", Latin1(std::string("One\0Two", 7)))),
+      {"2.4 several values: the first",
+       Tag(4, 0, Frame24("TPE1", Latin1(std::string("One\0Two", 7)))),
        {"", "One", "", "", "", ""}},
       {"2.4 plain (not syncsafe) size as some writers put it",
        Tag(4, 0, std::string("TIT2") + Be(0x80, 4) + std::string(2, '\0') + Latin1(std::string(0x7F, 'x'))),
        {std::string(0x7F, 'x'), "", "", "", "", ""}},
       {"2.3 compressed and encrypted frames are skipped",
-       Tag(3, 0, Frame23("TIT2", Be(100, 4) + "zz", 0x80) + Frame23("TIT2", "\x01" + Latin1("Enc"), 0x40) +
-                     Frame23("TIT2", Latin1("Plain"))),
+       Tag(3, 0,
+           Frame23("TIT2", Be(100, 4) + "zz", 0x80) + Frame23("TIT2", "\x01" + Latin1("Enc"), 0x40) +
+               Frame23("TIT2", Latin1("Plain"))),
        {"Plain", "", "", "", "", ""}},
       {"2.4 compressed frame is skipped",
        Tag(4, 0, Frame24("TIT2", Syncsafe(9) + "zz", 0x09) + Frame24("TIT2", Latin1("Plain"))),
        {"Plain", "", "", "", "", ""}},
       {"2.3 group byte", Tag(3, 0, Frame23("TALB", "\x07" + Latin1("G"), 0x20)), {"", "", "G", "", "", ""}},
-      {"the first frame of a kind counts", Tag(3, 0, Frame23("TIT2", Latin1("First")) + Frame23("TIT2", Latin1("Second"))),
+      {"the first frame of a kind counts",
+       Tag(3, 0, Frame23("TIT2", Latin1("First")) + Frame23("TIT2", Latin1("Second"))),
        {"First", "", "", "", "", ""}},
       {"an empty value leaves the tag out", Tag(3, 0, Frame23("TIT2", Latin1("   ")) + Frame23("TIT2", "")), {}},
       {"unknown version", Tag(5, 0, Frame24("TIT2", Latin1("Five"))), {}},
@@ -355,7 +365,8 @@ TEST(Id3Tags, TextEncodings) {
       {"lone high surrogate", "\x01" + Utf16(u"a\xD834z", false), "a\uFFFDz"},
       {"lone low surrogate", "\x01" + Utf16(u"a\xDD1E", false), "a\uFFFD"},
       {"odd UTF-16 length", "\x01" + Utf16(u"ok", false) + "\x41", "ok"},
-      {"UTF-16 terminated, then a second value", "\x01" + Utf16(u"one", false) + std::string(2, '\0') + Utf16(u"two", false), "one"},
+      {"UTF-16 terminated, then a second value",
+       "\x01" + Utf16(u"one", false) + std::string(2, '\0') + Utf16(u"two", false), "one"},
       {"UTF-8", Utf8Text("日本語"), "日本語"},
       {"ill-formed UTF-8 is replaced", Utf8Text("a\xC3(b\xED\xA0\x80"), "a\uFFFD(b\uFFFD\uFFFD\uFFFD"},
       {"unknown encoding byte", "\x07text", ""},
@@ -381,11 +392,19 @@ TEST(Id3Tags, GenresTracksAndYears) {
   struct Case {
     std::string genre, expected;
   } genres[] = {
-      {"(17)", "Rock"},         {"17", "Rock"},           {"(17)Rock & Roll", "Rock & Roll"},
-      {"(17)(80)", "Rock"},     {"(RX)", "Remix"},        {"(CR)", "Cover"},
-      {"RX", "Remix"},          {"((Paren) text", "(Paren) text"},
-      {"Shoegaze", "Shoegaze"}, {"(255)", ""},            {"(191)", "Psybient"},
-      {"(17", "(17"},           {"99999999999999999", ""},
+      {"(17)", "Rock"},
+      {"17", "Rock"},
+      {"(17)Rock & Roll", "Rock & Roll"},
+      {"(17)(80)", "Rock"},
+      {"(RX)", "Remix"},
+      {"(CR)", "Cover"},
+      {"RX", "Remix"},
+      {"((Paren) text", "(Paren) text"},
+      {"Shoegaze", "Shoegaze"},
+      {"(255)", ""},
+      {"(191)", "Psybient"},
+      {"(17", "(17"},
+      {"99999999999999999", ""},
   };
   for (const auto& g : genres)
     EXPECT_EQ(media::ReadTags(Tag(3, 0, Frame23("TCON", Latin1(g.genre))), "").genre, g.expected) << g.genre;
@@ -394,7 +413,7 @@ TEST(Id3Tags, GenresTracksAndYears) {
     const char* id;
     std::string value, expected;
   } texts[] = {
-      {"TRCK", "3/12", "3"}, {"TRCK", " 05 ", "05"}, {"TRCK", "/12", ""},
+      {"TRCK", "3/12", "3"},    {"TRCK", " 05 ", "05"},      {"TRCK", "/12", ""},
       {"TYER", "1987", "1987"}, {"TDRC", "2004-05", "2004"}, {"TYER", "circa", ""},
   };
   for (const auto& t : texts) {
@@ -427,13 +446,17 @@ TEST(Id3Tags, HostileSizesStayInsideTheBuffer) {
     std::string head;
     media::Tags tags;
   } cases[] = {
-      {"frame larger than the tag", Tag(3, 0, good + "TIT2" + Be(0x7FFFFFFF, 4) + std::string(2, '\0') + "\0abc"),
+      {"frame larger than the tag",
+       Tag(3, 0, good + "TIT2" + Be(0x7FFFFFFF, 4) + std::string(2, '\0') + "\0abc"),
        {"", "", "Good", "", "", ""}},
-      {"tag larger than the head", Tag(3, 0, good + std::string(100000, '\0')).substr(0, 60), {"", "", "Good", "", "", ""}},
+      {"tag larger than the head",
+       Tag(3, 0, good + std::string(100000, '\0')).substr(0, 60),
+       {"", "", "Good", "", "", ""}},
       {"zero-size frame, then a good one", Tag(3, 0, Frame23("TIT2", "") + good), {"", "", "Good", "", "", ""}},
       {"extended header beyond the tag", Tag(3, 0x40, Be(0xFFFFFFF0u, 4) + good), {}},
       {"2.4 extended header size not syncsafe", Tag(4, 0x40, "\xFF\xFF\xFF\xFF" + good), {}},
-      {"2.4 data length indicator in a 2-byte frame", Tag(4, 0, Frame24("TIT2", "ab", 0x01) + good),
+      {"2.4 data length indicator in a 2-byte frame",
+       Tag(4, 0, Frame24("TIT2", "ab", 0x01) + good),
        {"", "", "Good", "", "", ""}},
       {"group byte in an empty frame", Tag(3, 0, Frame23("TIT2", "", 0x20) + good), {"", "", "Good", "", "", ""}},
       {"a frame inside a frame", Tag(3, 0, Frame23("TIT2", Frame23("TIT2", Latin1("Inner")))), {}},
@@ -542,8 +565,7 @@ TEST(EncoderOutputReader, RealCapturesInPiecesOfAnySize) {
       {"not_supported.txt", std::nullopt, "ERROR: Input file \"text.wav\" is not a supported format"},
       {"not_supported_fr.txt", std::nullopt,
        "Erreur : le fichier d'entr\u00e9e \u00ab text.wav \u00bb n'est pas dans un format reconnu"},
-      {"missing_input.txt", std::nullopt,
-       "ERROR: Cannot open input file \"missing.wav\": No such file or directory"},
+      {"missing_input.txt", std::nullopt, "ERROR: Cannot open input file \"missing.wav\": No such file or directory"},
       {"output_not_a_folder.txt", std::nullopt,
        "ERROR: Could not create required subdirectories for output filename \"file/x.ogg\""},
       {"output_is_a_folder.txt", std::nullopt, "ERROR: Cannot open output file \"dir.ogg\": Is a directory"},
@@ -627,7 +649,8 @@ TEST(EncoderOutputReader, AFloodWithoutLineEndsKeepsABoundedLine) {
 // after saying it has `promised`.
 class FakeDecoder : public media::Decoder {
  public:
-  FakeDecoder(uint64_t promised, uint64_t produce, bool open = true) : promised_(promised), left_(produce * 4), open_(open) {}
+  FakeDecoder(uint64_t promised, uint64_t produce, bool open = true)
+      : promised_(promised), left_(produce * 4), open_(open) {}
 
  protected:
   bool OpenFile(const std::string&, media::PcmFormat& format) override {

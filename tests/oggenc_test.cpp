@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "app/program.h"
+#include "platform/headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "support/doubles.h"
 #include "support/wav.h"
-#include "platform/headless/headless.h"
 
 namespace {
 

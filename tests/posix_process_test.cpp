@@ -1,7 +1,7 @@
 // The encoder process on POSIX: where a bare name is found, exit codes,
 // termination, and where the encoder's output goes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,9 +59,7 @@ TEST(PosixProcess, ExitCodesAndSignals) {
     int code;
   };
   const Case cases[] = {
-      {"BRIMVALE_TEST_EXIT", "0", 0},
-      {"BRIMVALE_TEST_EXIT", "3", 3},
-      {"BRIMVALE_TEST_CRASH", "1", 128 + 6},  // SIGABRT
+      {"BRIMVALE_TEST_EXIT", "0", 0}, {"BRIMVALE_TEST_EXIT", "3", 3}, {"BRIMVALE_TEST_CRASH", "1", 128 + 6},  // SIGABRT
   };
   for (const Case& c : cases) {
     setenv(c.var, c.value, 1);

@@ -4,8 +4,8 @@
 // SIGCHLD disposition cannot hide an encoder's end. Real processes of the
 // stand-in encoder throughout, at the process level and through the main
 // window on the headless front end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,12 +21,12 @@
 #include <thread>
 
 #include "app/program.h"
+#include "platform/headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
-#include "platform/headless/headless.h"
 
 namespace {
 
@@ -121,9 +121,15 @@ std::string SurvivorsOneSecondAfter(Clock::time_point stop, const std::vector<Pr
 }
 
 // Every variable a test here sets, cleared before and after each test.
-const char* const kVars[] = {"BRIMVALE_TEST_SLEEP_MS",  "BRIMVALE_TEST_EXIT",        "BRIMVALE_TEST_NO_OUTPUT",
-                             "BRIMVALE_TEST_PID_FILE",  "BRIMVALE_TEST_IGNORE_TERM", "BRIMVALE_TEST_LOG",
-                             "TREE_IGNORE_TERM",        "TREE_ENCODER",              "TREE_DIR"};
+const char* const kVars[] = {"BRIMVALE_TEST_SLEEP_MS",
+                             "BRIMVALE_TEST_EXIT",
+                             "BRIMVALE_TEST_NO_OUTPUT",
+                             "BRIMVALE_TEST_PID_FILE",
+                             "BRIMVALE_TEST_IGNORE_TERM",
+                             "BRIMVALE_TEST_LOG",
+                             "TREE_IGNORE_TERM",
+                             "TREE_ENCODER",
+                             "TREE_DIR"};
 
 // An encoder that is a shell script running the stand-in encoder without
 // exec, beside a helper of its own that starts a helper in a new session
@@ -384,7 +390,8 @@ TEST_F(StopRun, StopEndsAWrapperScriptEncoderWithEverythingItStarted) {
   ctl("edtOggPath").SetText(WriteTree(tmp.path));
   const std::string source = tmp.path + "/a.wav";
   list().Append(source);
-  const auto stop = RunAndStopWhen([&] { return ReadPids(pidFile).size() >= kTreeSize && fs.Exists(tmp.path + "/a.ogg"); });
+  const auto stop =
+      RunAndStopWhen([&] { return ReadPids(pidFile).size() >= kTreeSize && fs.Exists(tmp.path + "/a.ogg"); });
 
   const auto procs = AwaitPids(kTreeSize);
   ASSERT_EQ(procs.size(), kTreeSize);
@@ -439,16 +446,20 @@ TEST_F(StopRun, StopDeletesOnlyAnOutputTheEncoderWrote) {
     // An hour old, as a file from an earlier run is.
     const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     utimensat(AT_FDCWD, output.c_str(), times, 0);
-    if (c.encoderWrites) unsetenv("BRIMVALE_TEST_NO_OUTPUT");
-    else setenv("BRIMVALE_TEST_NO_OUTPUT", "1", 1);
+    if (c.encoderWrites)
+      unsetenv("BRIMVALE_TEST_NO_OUTPUT");
+    else
+      setenv("BRIMVALE_TEST_NO_OUTPUT", "1", 1);
     setenv("BRIMVALE_TEST_SLEEP_MS", "60000", 1);
     unlink(log.c_str());
     list().Clear();
     list().Append(source);
     RunAndStopWhen([&] { return !Records().empty() && (!c.encoderWrites || ReadFile(output) != older); });
 
-    if (c.encoderWrites) EXPECT_FALSE(fs.Exists(output));
-    else EXPECT_EQ(ReadFile(output), older);
+    if (c.encoderWrites)
+      EXPECT_FALSE(fs.Exists(output));
+    else
+      EXPECT_EQ(ReadFile(output), older);
     EXPECT_EQ(Items(), std::vector<std::string>{source});
   }
 }

@@ -50,8 +50,7 @@ TEST(Profile, WritesKeepPlacesAndForeignContent) {
   p.WriteInteger("List", "Count", 2);
   p.WriteString("list", "5", "new");
   p.WriteString("Mine", "y", "2");
-  EXPECT_EQ(p.Serialize("\n"),
-            "; note\n[List]\nCount=2\n0=a\n5=new\n\n[Mine]\nx=1\ny=2\n[Setting]\nOggPath=oggenc\n");
+  EXPECT_EQ(p.Serialize("\n"), "; note\n[List]\nCount=2\n0=a\n5=new\n\n[Mine]\nx=1\ny=2\n[Setting]\nOggPath=oggenc\n");
 }
 
 TEST(Profile, NewFileGetsSectionsInWriteOrder) {

@@ -148,12 +148,15 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   const std::string ini = dir.path + "/brimvale.ini";
   const std::string dead = std::to_string(DeadPid()), alive = std::to_string(getppid());
   const std::set<std::string> stale = {
-      "brimvale.ini.tmp" + dead,                      // the old predictable name
+      "brimvale.ini.tmp" + dead,  // the old predictable name
       "brimvale.ini.tmp" + dead + "-0123456789abcdef",
   };
   const std::set<std::string> kept = {
       "brimvale.ini.tmp" + alive + "-0123456789abcdef",  // a copy that is saving now
-      "brimvale.ini.tmpx", "brimvale.ini.tmp", "other.ini.tmp" + dead, "brimvale.ini.bak",
+      "brimvale.ini.tmpx",
+      "brimvale.ini.tmp",
+      "other.ini.tmp" + dead,
+      "brimvale.ini.bak",
   };
   for (const std::string& n : stale) Put(dir.path + "/" + n, std::string(1000, 'x'));
   for (const std::string& n : kept) Put(dir.path + "/" + n, "keep");

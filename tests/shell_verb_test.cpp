@@ -47,8 +47,10 @@ class MemoryRegistry : public port::Registry {
   void DeleteKeyTree(const std::string& path) override {
     const std::string k = Fold(path);
     for (auto it = keys.begin(); it != keys.end();) {
-      if (it->first == k || it->first.rfind(k + "\\", 0) == 0) it = keys.erase(it);
-      else ++it;
+      if (it->first == k || it->first.rfind(k + "\\", 0) == 0)
+        it = keys.erase(it);
+      else
+        ++it;
     }
   }
   std::optional<std::string> Value(const std::string& path) {
@@ -72,8 +74,7 @@ TEST(ShellVerb, RegistersUnderTheTypeOfEachExtensionThatHasOne) {
   reg.Put("wavfile\\shell", "play");
   settings::RegisterShellVerb(reg, kExe);
   EXPECT_EQ(reg.Value("wavfile\\shell\\BrimvaleEncode"), "&Brimvaleに送る");
-  EXPECT_EQ(reg.Value("wavfile\\shell\\BrimvaleEncode\\command"),
-            "\"C:\\Program Files\\Tools\\brimvale.exe\" \"%1\"");
+  EXPECT_EQ(reg.Value("wavfile\\shell\\BrimvaleEncode\\command"), "\"C:\\Program Files\\Tools\\brimvale.exe\" \"%1\"");
   EXPECT_EQ(reg.Value("wavfile\\shell"), "play") << "the type's default verb is untouched";
   EXPECT_FALSE(reg.Has(".mp3")) << "an extension without a key is only read";
   EXPECT_EQ(reg.writes, 2);

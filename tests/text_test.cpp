@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "encode/command_line.h"
 #include "base/text.h"
+#include "encode/command_line.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ TEST(CodePage, PathRulesFollowTheLeadBytesTheyAreGiven) {
   EXPECT_EQ(text::PathRules::Posix().codePage, text::CodePage::Utf8);
   for (unsigned b = 0; b < 256; ++b)
     EXPECT_EQ(text::CodePage::Cp932.IsLeadByte(static_cast<unsigned char>(b)),
-              (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) << b;
+              (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
+        << b;
 }
 
 TEST(CodePage, LeadBytesCanBeSetOneByOne) {
@@ -107,13 +108,28 @@ TEST(ParseProfileInt, AcceptsDecimalAndHexPatterns) {
     std::optional<int32_t> out;
   };
   const Case cases[] = {
-      {"0", 0},           {"12", 12},          {"-1", -1},          {"+7", 7},
-      {"  5", 5},         {"0x3", 3},          {"0X1f", 31},        {"$10", 16},
-      {"x10", 16},        {"X10", 16},         {"0xFFFFFFFF", -1},  {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},              {"2147483648", std::nullopt},
-      {"0x100000000", std::nullopt},           {"", std::nullopt},  {"   ", std::nullopt},
-      {"5 ", std::nullopt},                    {"1a", std::nullopt}, {"-", std::nullopt},
-      {"0x", std::nullopt},                    {"abc", std::nullopt},
+      {"0", 0},
+      {"12", 12},
+      {"-1", -1},
+      {"+7", 7},
+      {"  5", 5},
+      {"0x3", 3},
+      {"0X1f", 31},
+      {"$10", 16},
+      {"x10", 16},
+      {"X10", 16},
+      {"0xFFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"5 ", std::nullopt},
+      {"1a", std::nullopt},
+      {"-", std::nullopt},
+      {"0x", std::nullopt},
+      {"abc", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(text::ParseProfileInt(c.in), c.out) << '"' << c.in << '"';
 }

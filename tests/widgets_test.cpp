@@ -97,8 +97,8 @@ TEST(TExLabel, WritersRefreshTheBackgroundAndRepaintAsTheyShould) {
       {"label type, transparent", [](TExLabel& l) { l.SetTransparent(true); },
        [](TExLabel& l) { l.SetLabelType(lbCircle); }, "T"},
       {"back colour with 3-D off", nullptr, [](TExLabel& l) { l.SetBackFont(clWhite); }, "O"},
-      {"back colour with 3-D on", [](TExLabel& l) { l.SetFont3D(true); },
-       [](TExLabel& l) { l.SetBackFont(clWhite); }, refresh + "O"},
+      {"back colour with 3-D on", [](TExLabel& l) { l.SetFont3D(true); }, [](TExLabel& l) { l.SetBackFont(clWhite); },
+       refresh + "O"},
       {"depth with 3-D on", [](TExLabel& l) { l.SetFont3D(true); }, [](TExLabel& l) { l.SetFontDepth(3); },
        refresh + "O"},
       {"style", nullptr, [](TExLabel& l) { l.SetStyle3D(bsRaised); }, refresh + "O"},
@@ -125,14 +125,35 @@ TEST(TExLabel, PaintSteps) {
   };
   const Case cases[] = {
       {"plain", nullptr, opaqueRect + "|text 'Brimvale' 0,14,100,26 flags 40 color 80"},
-      {"disabled ignores 3-D", [](TExLabel& l) { l.enabled = false; l.SetFont3D(true); },
-       opaqueRect + "|text 'Brimvale' 1,15,101,27 flags 40 color ffffff|text 'Brimvale' 0,14,100,26 flags 40 color 808080"},
-      {"lowered", [](TExLabel& l) { l.SetFont3D(true); l.SetFontDepth(2); l.alignment = taCenter; l.SetBackFont(clWhite); },
+      {"disabled ignores 3-D",
+       [](TExLabel& l) {
+         l.enabled = false;
+         l.SetFont3D(true);
+       },
+       opaqueRect +
+           "|text 'Brimvale' 1,15,101,27 flags 40 color ffffff|text 'Brimvale' 0,14,100,26 flags 40 color 808080"},
+      {"lowered",
+       [](TExLabel& l) {
+         l.SetFont3D(true);
+         l.SetFontDepth(2);
+         l.alignment = taCenter;
+         l.SetBackFont(clWhite);
+       },
        opaqueRect + "|text 'Brimvale' 2,16,102,28 flags 41 color ffffff|text 'Brimvale' 0,14,100,26 flags 41 color 80"},
-      {"raised", [](TExLabel& l) { l.SetFont3D(true); l.SetFontDepth(2); l.SetStyle3D(bsRaised); },
+      {"raised",
+       [](TExLabel& l) {
+         l.SetFont3D(true);
+         l.SetFontDepth(2);
+         l.SetStyle3D(bsRaised);
+       },
        opaqueRect + "|text 'Brimvale' -2,12,98,24 flags 40 color ffff|text 'Brimvale' 0,14,100,26 flags 40 color 80"},
       {"right-aligned wrapped without prefixes",
-       [](TExLabel& l) { l.SetFont3D(true); l.alignment = taRightJustify; l.wordWrap = true; l.showAccelChar = false; },
+       [](TExLabel& l) {
+         l.SetFont3D(true);
+         l.alignment = taRightJustify;
+         l.wordWrap = true;
+         l.showAccelChar = false;
+       },
        opaqueRect + "|text 'Brimvale' 1,15,101,27 flags 852 color ffff|text 'Brimvale' 0,14,100,26 flags 852 color 80"},
       {"empty caption gets a blank", [](TExLabel& l) { l.caption = ""; },
        opaqueRect + "|text ' ' 0,14,100,26 flags 40 color 80"},
@@ -140,9 +161,18 @@ TEST(TExLabel, PaintSteps) {
        opaqueRect + "|text '& ' 0,14,100,26 flags 40 color 80"},
       {"transparent paints no shape", [](TExLabel& l) { l.SetTransparent(true); },
        "brush clear|text 'Brimvale' 0,14,100,26 flags 40 color 80"},
-      {"circle with outline", [](TExLabel& l) { l.SetLabelType(lbCircle); l.SetDrawOutLine(true); l.SetOutLineColor(clRed); },
+      {"circle with outline",
+       [](TExLabel& l) {
+         l.SetLabelType(lbCircle);
+         l.SetDrawOutLine(true);
+         l.SetOutLineColor(clRed);
+       },
        "brush c0c0c0|pen ff|ellipse 0,0,100,40|brush clear|text 'Brimvale' 0,14,100,26 flags 40 color 80"},
-      {"round rectangle", [](TExLabel& l) { l.SetLabelType(lbRoundRect); l.SetEdgeDepth(6); },
+      {"round rectangle",
+       [](TExLabel& l) {
+         l.SetLabelType(lbRoundRect);
+         l.SetEdgeDepth(6);
+       },
        "brush c0c0c0|pen c0c0c0|roundrect 0,0,100,40 6,6|brush clear|text 'Brimvale' 0,14,100,26 flags 40 color 80"},
       {"taller text is centred and cut equally", [](TExLabel& l) { l.caption = "1\n2\n3\n4\n5"; },
        opaqueRect + "|text '1\n2\n3\n4\n5' 0,-10,100,50 flags 40 color 80"},
@@ -168,8 +198,12 @@ class ScriptedBrowser : public FolderBrowser {
     chosen = result;
     return chosen != "<cancel>";
   }
-  void SetSelection(intptr_t w, const std::string& p) override { log.push_back("select " + std::to_string(w) + " " + p); }
-  void SetStatusText(intptr_t w, const std::string& t) override { log.push_back("status " + std::to_string(w) + " " + t); }
+  void SetSelection(intptr_t w, const std::string& p) override {
+    log.push_back("select " + std::to_string(w) + " " + p);
+  }
+  void SetStatusText(intptr_t w, const std::string& t) override {
+    log.push_back("status " + std::to_string(w) + " " + t);
+  }
   bool available = true;
   Request request;
   std::vector<std::function<void(Callback&)>> script;
@@ -220,7 +254,9 @@ TEST(TFolderDialog, NoticesOpenFlagAndEvents) {
     events.push_back("selection " + s.SelectedDir());
     s.SetStatusText("at " + s.SelectedDir());
   };
-  d.OnClose = [&](TFolderDialog& s) { events.push_back("close open=" + std::to_string(s.Open()) + " " + s.SelectedDir()); };
+  d.OnClose = [&](TFolderDialog& s) {
+    events.push_back("close open=" + std::to_string(s.Open()) + " " + s.SelectedDir());
+  };
   b.script = {
       [&](FolderBrowser::Callback& cb) { cb.Notice(5, BFFM_SELCHANGED, &a); },  // before the open flag: ignored
       [&](FolderBrowser::Callback& cb) { cb.Notice(5, BFFM_INITIALIZED, nullptr); },
@@ -246,7 +282,8 @@ TEST(TFolderDialog, NoticesOpenFlagAndEvents) {
   EXPECT_FALSE(d.Execute());
   EXPECT_EQ(d.SelectedDir(), "");
   EXPECT_EQ(events.back(), "close open=0 ");
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("close", 0) == 0; }), 1);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("close", 0) == 0; }),
+            1);
   EXPECT_EQ(b.log, (std::vector<std::string>{"select 5 /start"}));
 }
 

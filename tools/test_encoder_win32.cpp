@@ -53,9 +53,8 @@ struct RecordStart {
       si.cb = sizeof si;
       GetStartupInfoA(&si);
       const std::string line = GetCommandLineA();
-      AppendTo(log, "cmdline " + std::to_string(line.size()) + " " + line + "\nstartup " +
-                        std::to_string(si.dwFlags) + " " + std::to_string(si.wShowWindow) + " " +
-                        std::to_string(GetCurrentProcessId()) + "\n");
+      AppendTo(log, "cmdline " + std::to_string(line.size()) + " " + line + "\nstartup " + std::to_string(si.dwFlags) +
+                        " " + std::to_string(si.wShowWindow) + " " + std::to_string(GetCurrentProcessId()) + "\n");
     }
     char spawn[16] = {}, pids[MAX_PATH] = {};
     if (GetEnvironmentVariableA("BRIMVALE_TEST_SPAWN", spawn, sizeof spawn) == 0) return;

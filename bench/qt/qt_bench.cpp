@@ -24,15 +24,15 @@
 #include <string>
 #include <thread>
 
-#include "support/temp_dir.h"
 #include "app/program.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
-#include "platform/qt/folder_picker.h"
 #include "platform/qt/app.h"
+#include "platform/qt/folder_picker.h"
 #include "platform/qt/form.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -123,9 +123,13 @@ void StopDuringWait(benchmark::State& state, Request request) {
   unsetenv("BRIMVALE_TEST_SLEEP_MS");
 }
 BENCHMARK_CAPTURE(StopDuringWait, StopClick, Request::StopClick)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK_CAPTURE(StopDuringWait, CloseRequest, Request::CloseRequest)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 // The Linux program from its start until its main window is first painted
 // (BRIMVALE_QUIT_AFTER_FIRST_SHOW ends it there), offscreen, with a settings

@@ -2,9 +2,9 @@
 // atomic write of the whole file through the settings store) against the
 // system's profile functions, key by key, as the class library's INI-file
 // class does it. Prints one row per list size with the ratios.
+#include "base/text.h"
 #include "platform/win32/settings_store.h"
 #include "settings/profile.h"
-#include "base/text.h"
 
 #include <windows.h>
 
@@ -77,7 +77,8 @@ void SaveSystem(const std::string& path, const std::vector<std::string>& list) {
   WritePrivateProfileStringA("Option", "HideConsole", "1", p);
   WritePrivateProfileStringA("Option", "ShellExt", "0", p);
   WritePrivateProfileStringA("List", "Count", std::to_string(list.size()).c_str(), p);
-  for (size_t i = 0; i < list.size(); ++i) WritePrivateProfileStringA("List", std::to_string(i).c_str(), list[i].c_str(), p);
+  for (size_t i = 0; i < list.size(); ++i)
+    WritePrivateProfileStringA("List", std::to_string(i).c_str(), list[i].c_str(), p);
 }
 
 std::vector<std::string> LoadSystem(const std::string& path) {

@@ -56,8 +56,10 @@ int EncodeRun::WaitForEncoder() {
     if (v_.form.Tag() != 0 && !stopAsked_) return code;
     if (stopAsked_ && s_.encoder.StopGraceLeftMs() == 0) {
       // An encoder that outlives its forcible end (a hung device) is given up.
-      if (forcedAt == Clock::time_point{}) forcedAt = Clock::now();
-      else if (Clock::now() - forcedAt > std::chrono::milliseconds(kGiveUpAfterKillMs)) return code;
+      if (forcedAt == Clock::time_point{})
+        forcedAt = Clock::now();
+      else if (Clock::now() - forcedAt > std::chrono::milliseconds(kGiveUpAfterKillMs))
+        return code;
     }
   }
 }

@@ -1,8 +1,7 @@
 #include "app/main_form.h"
 
-
-#include "encode/command_line.h"
 #include "base/text.h"
+#include "encode/command_line.h"
 
 namespace app {
 
@@ -14,8 +13,7 @@ namespace {
 const char* const kAddFilter =
     "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
     "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*";
-const char* const kEncoderFilter =
-    "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*";
+const char* const kEncoderFilter = "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*";
 
 // Entries named in the failure message before the rest are only counted.
 constexpr size_t kFailuresNamed = 5;
@@ -26,8 +24,10 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 std::string Visible(std::string s) {
   std::string out;
   for (char c : s) {
-    if (c == '\n' || c == '\r') out += "[改行]";
-    else out += c;
+    if (c == '\n' || c == '\r')
+      out += "[改行]";
+    else
+      out += c;
   }
   return out;
 }
@@ -49,19 +49,20 @@ TOggEncodeF::TOggEncodeF(Services& services, TAboutF& about, TEncodeOptionF& opt
       about_(about),
       options_(options),
       form_(services.app.CreateForm(ui::MainFormDesc(), *this)),
-      handlers_(form_->Desc(), {
-                                   {"btnStartEncodeClick", &TOggEncodeF::btnStartEncodeClick},
-                                   {"btnStopEncodeClick", &TOggEncodeF::btnStopEncodeClick},
-                                   {"btnAddListClick", &TOggEncodeF::btnAddListClick},
-                                   {"btnDelListClick", &TOggEncodeF::btnDelListClick},
-                                   {"btnClearListClick", &TOggEncodeF::btnClearListClick},
-                                   {"lstSrcFileDblClick", &TOggEncodeF::lstSrcFileDblClick},
-                                   {"btnBrowseOggClick", &TOggEncodeF::btnBrowseOggClick},
-                                   {"btnBrowseOutputDirClick", &TOggEncodeF::btnBrowseOutputDirClick},
-                                   {"btnOptionClick", &TOggEncodeF::btnOptionClick},
-                                   {"btnAboutClick", &TOggEncodeF::btnAboutClick},
-                                   {"btnExitClick", &TOggEncodeF::btnExitClick},
-                               }),
+      handlers_(form_->Desc(),
+                {
+                    {"btnStartEncodeClick", &TOggEncodeF::btnStartEncodeClick},
+                    {"btnStopEncodeClick", &TOggEncodeF::btnStopEncodeClick},
+                    {"btnAddListClick", &TOggEncodeF::btnAddListClick},
+                    {"btnDelListClick", &TOggEncodeF::btnDelListClick},
+                    {"btnClearListClick", &TOggEncodeF::btnClearListClick},
+                    {"lstSrcFileDblClick", &TOggEncodeF::lstSrcFileDblClick},
+                    {"btnBrowseOggClick", &TOggEncodeF::btnBrowseOggClick},
+                    {"btnBrowseOutputDirClick", &TOggEncodeF::btnBrowseOutputDirClick},
+                    {"btnOptionClick", &TOggEncodeF::btnOptionClick},
+                    {"btnAboutClick", &TOggEncodeF::btnAboutClick},
+                    {"btnExitClick", &TOggEncodeF::btnExitClick},
+                }),
       lstSrcFile(form_->Get<ui::ListBox>("lstSrcFile")),
       edtOggPath(form_->Get<ui::Control>("edtOggPath")),
       edtOutputDir(form_->Get<ui::Control>("edtOutputDir")),
@@ -100,8 +101,10 @@ void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
     }
   } report{*this, refused};
   for (const std::string& name : names) {
-    if (HasLineBreak(name)) refused.push_back(name);
-    else lstSrcFile.Append(name);
+    if (HasLineBreak(name))
+      refused.push_back(name);
+    else
+      lstSrcFile.Append(name);
   }
 }
 
@@ -154,8 +157,10 @@ void TOggEncodeF::btnBrowseOggClick() {
   std::vector<std::string> files;
   if (!s_.app.OpenFiles(o, files) || files.empty()) return;
   // The Encoder path is saved too, so it takes no line break either.
-  if (HasLineBreak(files.front())) ReportRefused({files.front()});
-  else edtOggPath.SetText(files.front());
+  if (HasLineBreak(files.front()))
+    ReportRefused({files.front()});
+  else
+    edtOggPath.SetText(files.front());
 }
 
 void TOggEncodeF::btnBrowseOutputDirClick() {
@@ -164,8 +169,10 @@ void TOggEncodeF::btnBrowseOutputDirClick() {
 
 void TOggEncodeF::btnOptionClick() {
   SaveSettings();
-  if (options_.form().ShowModal() == ui::mrOk) SaveSettings();
-  else LoadSettings();
+  if (options_.form().ShowModal() == ui::mrOk)
+    SaveSettings();
+  else
+    LoadSettings();
 }
 
 // ---- the source list ----
@@ -182,8 +189,10 @@ void TOggEncodeF::btnAddListClick() {
 void TOggEncodeF::btnDelListClick() {
   int i = 0;
   while (i < lstSrcFile.Count()) {
-    if (lstSrcFile.Selected(i)) lstSrcFile.Delete(i);
-    else ++i;
+    if (lstSrcFile.Selected(i))
+      lstSrcFile.Delete(i);
+    else
+      ++i;
   }
 }
 
@@ -312,8 +321,10 @@ void TOggEncodeF::btnStopEncodeClick() {
   form_->SetTag(1);
   // The encoder is asked to end; the run waits for it (and ends it forcibly
   // after its grace period) while the window goes on answering.
-  if (run_) run_->Stop();
-  else s_.encoder.RequestStop();
+  if (run_)
+    run_->Stop();
+  else
+    s_.encoder.RequestStop();
   LeaveProgressView();
 }
 

@@ -71,17 +71,23 @@ std::optional<int32_t> ParseProfileInt(std::string_view s) {
   s.remove_prefix(i);
   if (s.empty()) return std::nullopt;
   size_t hexStart = 0;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) hexStart = 2;
-  else if (s.size() > 1 && (s[0] == '$' || s[0] == 'x' || s[0] == 'X')) hexStart = 1;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    hexStart = 2;
+  else if (s.size() > 1 && (s[0] == '$' || s[0] == 'x' || s[0] == 'X'))
+    hexStart = 1;
   if (hexStart) {
     uint64_t v = 0;
     for (size_t k = hexStart; k < s.size(); ++k) {
       const char ch = s[k];
       int d;
-      if (ch >= '0' && ch <= '9') d = ch - '0';
-      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-      else return std::nullopt;
+      if (ch >= '0' && ch <= '9')
+        d = ch - '0';
+      else if (ch >= 'a' && ch <= 'f')
+        d = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F')
+        d = ch - 'A' + 10;
+      else
+        return std::nullopt;
       v = v * 16 + static_cast<uint64_t>(d);
       if (v > 0xFFFFFFFFull) return std::nullopt;
     }

@@ -55,8 +55,9 @@ struct PathRules {
   // File names compare without regard to case.
   bool caseInsensitive = false;
 
-  static PathRules Windows();  // CP932 (the front end puts in the system's), "\\" and ":", joiner "\\", case-insensitive
-  static PathRules Posix();    // UTF-8, "/", joiner "/"
+  static PathRules
+  Windows();                 // CP932 (the front end puts in the system's), "\\" and ":", joiner "\\", case-insensitive
+  static PathRules Posix();  // UTF-8, "/", joiner "/"
 };
 
 // True when b starts a double-byte character in code page 932.

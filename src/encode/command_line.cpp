@@ -45,27 +45,25 @@ std::string PrepareOutputFolder(const std::string& folder, const Traits& traits)
   return s;
 }
 
-std::string BuildOutputPath(const std::string& source, const std::string* preparedFolder,
-                            const Traits& traits) {
+std::string BuildOutputPath(const std::string& source, const std::string* preparedFolder, const Traits& traits) {
   // Only a '.' inside the file-name part starts the extension.
   const size_t sep = text::FindLastOf(source, traits.path.separators, traits.path.codePage);
   const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
   std::string stem = source;
-  const size_t dot =
-      text::FindLastChar(std::string_view(source).substr(nameStart), '.', traits.path.codePage);
+  const size_t dot = text::FindLastChar(std::string_view(source).substr(nameStart), '.', traits.path.codePage);
   if (dot != std::string::npos) stem.resize(nameStart + dot);
   std::string out = stem + ".ogg";
   if (preparedFolder) return *preparedFolder + traits.path.joiner + text::FileNamePart(out, traits.path);
   return out;
 }
 
-std::string BuildCommandLine(const std::string& encoder, const std::string& optionText,
-                             const std::string& source, const std::string& output) {
+std::string BuildCommandLine(const std::string& encoder, const std::string& optionText, const std::string& source,
+                             const std::string& output) {
   return "\"" + encoder + "\" " + optionText + " \"" + source + "\" --output=\"" + output + "\"";
 }
 
-std::vector<std::string> BuildArgv(const std::string& encoder, const std::string& optionText,
-                                   const std::string& source, const std::string& output) {
+std::vector<std::string> BuildArgv(const std::string& encoder, const std::string& optionText, const std::string& source,
+                                   const std::string& output) {
   std::vector<std::string> argv{encoder};
   size_t i = 0;
   while (i < optionText.size()) {
@@ -79,23 +77,20 @@ std::vector<std::string> BuildArgv(const std::string& encoder, const std::string
   return argv;
 }
 
-port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText,
-                                const std::string& source, const std::string& output) {
-  return {BuildCommandLine(encoder, optionText, source, output),
-          BuildArgv(encoder, optionText, source, output)};
+port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText, const std::string& source,
+                                  const std::string& output) {
+  return {BuildCommandLine(encoder, optionText, source, output), BuildArgv(encoder, optionText, source, output)};
 }
 
-Refusal CheckEntry(const std::string& encoder, const std::string& source,
-                   const std::string& output, const port::EncoderCommand& command,
-                   const Traits& traits) {
+Refusal CheckEntry(const std::string& encoder, const std::string& source, const std::string& output,
+                   const port::EncoderCommand& command, const Traits& traits) {
   if (text::SamePath(source, output, traits.path)) return Refusal::SourceIsOutput;
   if (traits.windowsCommandLine) {
     // A double quote cannot stand in a Windows file name and would end the quoted item early.
     for (const std::string* s : {&encoder, &source, &output})
       if (s->find('"') != std::string::npos) return Refusal::QuoteInPath;
   }
-  if (traits.maxCommandLine && command.commandLine.size() + 1 > traits.maxCommandLine)
-    return Refusal::CommandTooLong;
+  if (traits.maxCommandLine && command.commandLine.size() + 1 > traits.maxCommandLine) return Refusal::CommandTooLong;
   return Refusal::None;
 }
 

@@ -34,27 +34,25 @@ std::string PrepareOutputFolder(const std::string& folder, const Traits& traits)
 
 // The output file: the source with the extension of its file-name part
 // replaced by ".ogg", placed in the prepared folder when one is given.
-std::string BuildOutputPath(const std::string& source, const std::string* preparedFolder,
-                            const Traits& traits);
+std::string BuildOutputPath(const std::string& source, const std::string* preparedFolder, const Traits& traits);
 
 // "<encoder>" <options> "<source>" --output="<output>"
-std::string BuildCommandLine(const std::string& encoder, const std::string& optionText,
-                             const std::string& source, const std::string& output);
+std::string BuildCommandLine(const std::string& encoder, const std::string& optionText, const std::string& source,
+                             const std::string& output);
 
 // The same parts as an argv: the options split at blanks, a source that
 // begins with "-" passed as "./-..." so that it cannot be taken for an option.
-std::vector<std::string> BuildArgv(const std::string& encoder, const std::string& optionText,
-                                   const std::string& source, const std::string& output);
+std::vector<std::string> BuildArgv(const std::string& encoder, const std::string& optionText, const std::string& source,
+                                   const std::string& output);
 
 // Both forms of the command for one file.
-port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText,
-                                const std::string& source, const std::string& output);
+port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText, const std::string& source,
+                                  const std::string& output);
 
 // Why an entry is not handed to the encoder.
 enum class Refusal { None, SourceIsOutput, QuoteInPath, CommandTooLong };
-Refusal CheckEntry(const std::string& encoder, const std::string& source,
-                   const std::string& output, const port::EncoderCommand& command,
-                   const Traits& traits);
+Refusal CheckEntry(const std::string& encoder, const std::string& source, const std::string& output,
+                   const port::EncoderCommand& command, const Traits& traits);
 
 // The file-name part of the encoder path is one of the old encoder names.
 bool IsOldEncoder(const std::string& encoderPath, const Traits& traits);

@@ -17,9 +17,9 @@ struct PcmFormat {
 };
 
 // Reasons a decoder gives on its own (the platform's words may follow).
-extern const char* const kCannotOpenMp3;   // the file could not be opened as MP3
+extern const char* const kCannotOpenMp3;    // the file could not be opened as MP3
 extern const char* const kCannotDecodeMp3;  // decoding stopped with an error
-extern const char* const kMp3EndedEarly;   // fewer samples than counted at the start
+extern const char* const kMp3EndedEarly;    // fewer samples than counted at the start
 
 class Decoder {
  public:

@@ -82,9 +82,7 @@ void EncoderOutput::TakeProgress(std::string_view text) {
   if (const auto p = LastPercent(text)) percent_ = p;
 }
 
-std::string EncoderOutput::Current() const {
-  return cut_ ? start_ + "..." + tail_ : start_ + tail_;
-}
+std::string EncoderOutput::Current() const { return cut_ ? start_ + "..." + tail_ : start_ + tail_; }
 
 void EncoderOutput::EndLine() {
   const std::string line = Trim(Current());

@@ -15,7 +15,7 @@ struct FrameHeader {
   uint32_t bitRate = 0;  // bits per second
   uint32_t sampleRate = 0;
   int channels = 0;
-  size_t length = 0;           // bytes of the whole frame, header included
+  size_t length = 0;  // bytes of the whole frame, header included
   uint32_t samplesPerFrame = 0;
 };
 

@@ -123,7 +123,11 @@ std::string FromUtf8(Bytes s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
     const uint8_t b = Byte(s, i);
-    size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    size_t n = b < 0x80                   ? 1
+               : (b >= 0xC2 && b <= 0xDF) ? 2
+               : (b >= 0xE0 && b <= 0xEF) ? 3
+               : (b >= 0xF0 && b <= 0xF4) ? 4
+                                          : 0;
     uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
     bool ok = n != 0 && i + n <= s.size();
     for (size_t k = 1; ok && k < n; ++k) {
@@ -212,7 +216,8 @@ std::string GenreText(std::string s) {
     if (close == std::string::npos) break;
     const std::string inner = s.substr(1, close - 1);
     s.erase(0, close + 1);
-    if (first.empty()) first = inner == "RX" ? "Remix" : inner == "CR" ? "Cover" : AllDigits(inner) ? GenreOfNumber(inner) : "";
+    if (first.empty())
+      first = inner == "RX" ? "Remix" : inner == "CR" ? "Cover" : AllDigits(inner) ? GenreOfNumber(inner) : "";
   }
   s = TrimBoth(std::move(s));
   if (s.empty()) return first;
@@ -237,9 +242,9 @@ Field FieldOf(Bytes id) {
   static constexpr struct {
     const char* id;
     Field field;
-  } kIds[] = {{"TIT2", Field::Title}, {"TT2", Field::Title},  {"TPE1", Field::Artist}, {"TP1", Field::Artist},
-              {"TALB", Field::Album}, {"TAL", Field::Album},  {"TRCK", Field::Track},  {"TRK", Field::Track},
-              {"TDRC", Field::Year},  {"TYER", Field::Year},  {"TYE", Field::Year},    {"TCON", Field::Genre},
+  } kIds[] = {{"TIT2", Field::Title}, {"TT2", Field::Title}, {"TPE1", Field::Artist}, {"TP1", Field::Artist},
+              {"TALB", Field::Album}, {"TAL", Field::Album}, {"TRCK", Field::Track},  {"TRK", Field::Track},
+              {"TDRC", Field::Year},  {"TYER", Field::Year}, {"TYE", Field::Year},    {"TCON", Field::Genre},
               {"TCO", Field::Genre}};
   for (const auto& k : kIds)
     if (id == k.id) return k.field;
@@ -250,13 +255,32 @@ void Store(Tags& tags, Field field, const std::string& text) {
   std::string* slot = nullptr;
   std::string value;
   switch (field) {
-    case Field::Title: slot = &tags.title; value = text; break;
-    case Field::Artist: slot = &tags.artist; value = text; break;
-    case Field::Album: slot = &tags.album; value = text; break;
-    case Field::Track: slot = &tags.track; value = TrackText(text); break;
-    case Field::Year: slot = &tags.year; value = YearText(text); break;
-    case Field::Genre: slot = &tags.genre; value = GenreText(text); break;
-    case Field::None: return;
+    case Field::Title:
+      slot = &tags.title;
+      value = text;
+      break;
+    case Field::Artist:
+      slot = &tags.artist;
+      value = text;
+      break;
+    case Field::Album:
+      slot = &tags.album;
+      value = text;
+      break;
+    case Field::Track:
+      slot = &tags.track;
+      value = TrackText(text);
+      break;
+    case Field::Year:
+      slot = &tags.year;
+      value = YearText(text);
+      break;
+    case Field::Genre:
+      slot = &tags.genre;
+      value = GenreText(text);
+      break;
+    case Field::None:
+      return;
   }
   if (slot->empty()) *slot = value;  // the first frame of a kind counts
 }
@@ -374,33 +398,33 @@ Tags ReadTags(std::string_view head, std::string_view last128, const TagReadOpti
 std::optional<std::string_view> GenreName(int number) {
   // ID3v1 and its Winamp extensions.
   static constexpr const char* kNames[] = {
-      "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
-      "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-      "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal",
-      "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip",
-      "Gospel", "Noise", "Alternative Rock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop",
-      "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk",
-      "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk",
-      "Jungle", "Native US", "Cabaret", "New Wave", "Psychedelic", "Rave", "Showtunes", "Trailer", "Lo-Fi",
-      "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
+      "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal", "New Age",
+      "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial", "Alternative", "Ska",
+      "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion",
+      "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise",
+      "Alternative Rock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock",
+      "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream",
+      "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk", "Jungle", "Native US",
+      "Cabaret", "New Wave", "Psychedelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz",
+      "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
       // 80
-      "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob", "Latin", "Revival", "Celtic",
-      "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock", "Psychedelic Rock", "Symphonic Rock",
-      "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera",
-      "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam", "Club",
-      "Tango", "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock",
-      "Drum Solo", "A Cappella", "Euro-House", "Dance Hall",
+      "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass",
+      "Avantgarde", "Gothic Rock", "Progressive Rock", "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band",
+      "Chorus", "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "Chamber Music", "Sonata",
+      "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore",
+      "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A Cappella",
+      "Euro-House", "Dance Hall",
       // 126
-      "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Afro-Punk", "Polsk Punk",
-      "Beat", "Christian Gangsta", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian",
-      "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop", "SynthPop",
+      "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Afro-Punk", "Polsk Punk", "Beat",
+      "Christian Gangsta", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock",
+      "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop", "SynthPop",
       // 148
       "Abstract", "Art Rock", "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout", "Downtempo", "Dub", "EBM",
       "Eclectic", "Electro", "Electroclash", "Emo", "Experimental", "Garage", "Global", "IDM", "Illbient",
       "Industro-Goth", "Jam Band", "Krautrock", "Leftfield", "Lounge", "Math Rock", "New Romantic", "Nu-Breakz",
-      "Post-Punk", "Post-Rock", "Psytrance", "Shoegaze", "Space Rock", "Trop Rock", "World Music",
-      "Neoclassical", "Audiobook", "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk",
-      "Dubstep", "Garage Rock", "Psybient"};
+      "Post-Punk", "Post-Rock", "Psytrance", "Shoegaze", "Space Rock", "Trop Rock", "World Music", "Neoclassical",
+      "Audiobook", "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk", "Dubstep", "Garage Rock",
+      "Psybient"};
   static_assert(sizeof kNames / sizeof kNames[0] == 192, "ID3v1 genres 0 to 191");
   if (number < 0 || number >= 192) return std::nullopt;
   return std::string_view(kNames[number]);
@@ -409,8 +433,8 @@ std::optional<std::string_view> GenreName(int number) {
 std::vector<std::string> TagOptions(const Tags& tags) {
   std::vector<std::string> argv;
   const std::pair<const char*, const std::string*> kOptions[] = {{"-t", &tags.title}, {"-a", &tags.artist},
-                                                                  {"-l", &tags.album}, {"-N", &tags.track},
-                                                                  {"-d", &tags.year},  {"-G", &tags.genre}};
+                                                                 {"-l", &tags.album}, {"-N", &tags.track},
+                                                                 {"-d", &tags.year},  {"-G", &tags.genre}};
   for (const auto& [option, value] : kOptions) {
     if (value->empty()) continue;
     argv.push_back(option);

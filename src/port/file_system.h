@@ -17,8 +17,8 @@ struct FileStamp {
   bool SameFile(const FileStamp& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
   // Nothing about the file differs.
   bool operator==(const FileStamp& o) const {
-    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-           modified == o.modified && changed == o.changed;
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
+           changed == o.changed;
   }
   bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };

@@ -89,9 +89,7 @@ void Reserve(std::vector<uint32_t>& slots, size_t used, HashOf hashOf) {
 
 }  // namespace
 
-Profile::Profile(std::string content, size_t maxValue) : maxValue_(maxValue), text_(std::move(content)) {
-  Parse();
-}
+Profile::Profile(std::string content, size_t maxValue) : maxValue_(maxValue), text_(std::move(content)) { Parse(); }
 
 void Profile::Parse() {
   begin_ = text_.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
@@ -137,9 +135,7 @@ uint64_t Profile::KeyHash(LineRef ref) const {
   return HashLower(Trim(std::string_view(text_.data() + ref, end - ref)), SectionOf(ref) + 1);
 }
 
-uint64_t Profile::SectionHash(uint32_t section) const {
-  return HashLower(SectionName(Line(headers_[section])), 0);
-}
+uint64_t Profile::SectionHash(uint32_t section) const { return HashLower(SectionName(Line(headers_[section])), 0); }
 
 bool Profile::KeyIs(LineRef ref, std::string_view lowerKey) const {
   const std::string_view s =
@@ -154,14 +150,12 @@ bool Profile::KeyIs(LineRef ref, std::string_view lowerKey) const {
 }
 
 size_t Profile::SectionSlot(std::string_view lowerName, uint64_t hash) const {
-  return Probe(sections_.slots, hash, [&](uint32_t s) {
-    return EqualsLower(SectionName(Line(headers_[s])), lowerName);
-  });
+  return Probe(sections_.slots, hash,
+               [&](uint32_t s) { return EqualsLower(SectionName(Line(headers_[s])), lowerName); });
 }
 
 size_t Profile::KeySlot(uint32_t section, std::string_view lowerKey, uint64_t hash) const {
-  return Probe(keys_.slots, hash,
-               [&](LineRef ref) { return KeyIs(ref, lowerKey) && SectionOf(ref) == section; });
+  return Probe(keys_.slots, hash, [&](LineRef ref) { return KeyIs(ref, lowerKey) && SectionOf(ref) == section; });
 }
 
 const uint32_t* Profile::FindSection(std::string_view lowerName) const {
@@ -219,8 +213,7 @@ Profile::LineRef Profile::AddLine(std::string text, uint32_t section) {
   return static_cast<LineRef>(text_.size() + added_.size() - 1);
 }
 
-std::string Profile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view def) const {
+std::string Profile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
   std::string_view v = def;
   if (const uint32_t* s = FindSection(Lower(Trim(section))))
     if (const uint32_t* k = FindKey(*s - 1, Lower(Trim(key)))) {
@@ -228,8 +221,7 @@ std::string Profile::ReadString(std::string_view section, std::string_view key,
       v = line.substr(line.find('=') + 1);
     }
   v = Trim(v);
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   if (v.size() > maxValue_) v = v.substr(0, maxValue_);
   return std::string(v);
 }
@@ -244,9 +236,8 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
   // own; an "=" in the key or a leading "[" would read back as another key or
   // a header; a "]" would end the section's name early.
   const std::string_view trimmedKey = Trim(key);
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-      key.find('=') != std::string_view::npos || (!trimmedKey.empty() && trimmedKey.front() == '[') ||
-      section.find(']') != std::string_view::npos)
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || key.find('=') != std::string_view::npos ||
+      (!trimmedKey.empty() && trimmedKey.front() == '[') || section.find(']') != std::string_view::npos)
     return false;
   const uint32_t* found = FindSection(Lower(Trim(section)));
   // Room for a header and a key line among the names of lines.

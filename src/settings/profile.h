@@ -27,8 +27,7 @@ class Profile {
 
   // The value of the key, trimmed of blanks, without one pair of enclosing
   // quotes, cut to the longest value; def when the section or key is missing.
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view def) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   // The value parsed as a profile integer; def when missing, empty or no number.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
 
@@ -82,16 +81,16 @@ class Profile {
   LineRef AddLine(std::string text, uint32_t section);
 
   size_t maxValue_ = kMaxValue;
-  std::string text_;          // the file as read
-  size_t begin_ = 0;          // where its lines start (after a byte-order mark)
-  size_t indexedEnd_ = 0;     // lines from here on are kept but not looked at
-  std::vector<LineRef> headers_;  // each section's header line, in order
-  size_t fileSections_ = 0;   // how many of headers_ are in text_
-  Table sections_;            // lower-case name -> first section of that name
-  Table keys_;                // (section, lower-case key) -> its first line
-  std::vector<Added> added_;  // lines made by writes
+  std::string text_;                                    // the file as read
+  size_t begin_ = 0;                                    // where its lines start (after a byte-order mark)
+  size_t indexedEnd_ = 0;                               // lines from here on are kept but not looked at
+  std::vector<LineRef> headers_;                        // each section's header line, in order
+  size_t fileSections_ = 0;                             // how many of headers_ are in text_
+  Table sections_;                                      // lower-case name -> first section of that name
+  Table keys_;                                          // (section, lower-case key) -> its first line
+  std::vector<Added> added_;                            // lines made by writes
   std::vector<std::pair<LineRef, uint32_t>> replaced_;  // a line of text_ and its new text in added_
-  std::unordered_map<uint32_t, Insertion> inserted_;  // section -> the keys added to it
+  std::unordered_map<uint32_t, Insertion> inserted_;    // section -> the keys added to it
 };
 
 }  // namespace settings

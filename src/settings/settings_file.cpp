@@ -96,8 +96,10 @@ void SettingsFile::Save(const Values& values, port::ShellVerb& verb) {
   // The verb step stands between the options and the list.
   Write(ini, values, false);
   try {
-    if (values.shellExt) verb.Register();
-    else verb.Unregister();
+    if (values.shellExt)
+      verb.Register();
+    else
+      verb.Unregister();
   } catch (const base::Error&) {
     // The keys before the verb step are kept; the list is not written.
     commit();

@@ -47,17 +47,23 @@ Align AlignmentOf(const ControlDesc& c) {
 
 widgets::TAlignment LabelAlignment(const ControlDesc& c) {
   switch (AlignmentOf(c)) {
-    case Align::Center: return widgets::taCenter;
-    case Align::Right: return widgets::taRightJustify;
-    default: return widgets::taLeftJustify;
+    case Align::Center:
+      return widgets::taCenter;
+    case Align::Right:
+      return widgets::taRightJustify;
+    default:
+      return widgets::taLeftJustify;
   }
 }
 
 unsigned TextAlignment(const ControlDesc& c) {
   switch (AlignmentOf(c)) {
-    case Align::Center: return port::DT_CENTER;
-    case Align::Right: return port::DT_RIGHT;
-    default: return port::DT_LEFT;
+    case Align::Center:
+      return port::DT_CENTER;
+    case Align::Right:
+      return port::DT_RIGHT;
+    default:
+      return port::DT_LEFT;
   }
 }
 

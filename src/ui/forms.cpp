@@ -27,8 +27,8 @@ std::vector<std::string> FormDesc::HandlerNames() const {
 
 namespace {
 
-ControlDesc C(std::string name, Kind kind, std::string parent, Rect r, std::string caption,
-              int tab = -1, unsigned flags = 0, std::string onClick = {}) {
+ControlDesc C(std::string name, Kind kind, std::string parent, Rect r, std::string caption, int tab = -1,
+              unsigned flags = 0, std::string onClick = {}) {
   ControlDesc d;
   d.name = std::move(name);
   d.kind = kind;
@@ -77,9 +77,11 @@ FormDesc BuildMain() {
   label3.focusControl = "edtOutputDir";
   v.push_back(label3);
   v.push_back(C("edtOutputDir", Kind::Edit, "", {104, 164, 325, 20}, "", 11));
-  v.push_back(C("btnBrowseOutputDir", Kind::Button, "", {432, 164, 53, 20}, "参照(&2)...", 12, 0, "btnBrowseOutputDirClick"));
+  v.push_back(
+      C("btnBrowseOutputDir", Kind::Button, "", {432, 164, 53, 20}, "参照(&2)...", 12, 0, "btnBrowseOutputDirClick"));
   v.push_back(C("GroupBox1", Kind::GroupBox, "", {0, 184, 489, 7}, "", 14, Rule));
-  v.push_back(C("btnStartEncode", Kind::Button, "", {200, 196, 69, 25}, "開始(&G)...", 0, DefaultButton, "btnStartEncodeClick"));
+  v.push_back(C("btnStartEncode", Kind::Button, "", {200, 196, 69, 25}, "開始(&G)...", 0, DefaultButton,
+                "btnStartEncodeClick"));
   v.push_back(C("btnOption", Kind::Button, "", {272, 196, 69, 25}, "設定...", 1, 0, "btnOptionClick"));
   v.push_back(C("btnExit", Kind::Button, "", {344, 196, 69, 25}, "終了", 2, 0, "btnExitClick"));
   v.push_back(C("btnAbout", Kind::Button, "", {416, 196, 69, 25}, "About...", 3, 0, "btnAboutClick"));
@@ -92,14 +94,12 @@ FormDesc BuildMain() {
   v.push_back(C("lblNowCount", Kind::Label, "Panel2", {94, 3, 6, 12}, "1", -1, AlignRight));
   v.push_back(C("Label8", Kind::Label, "Panel2", {102, 3, 6, 12}, "/"));
   v.push_back(C("lblTotalCount", Kind::Label, "Panel2", {112, 3, 30, 12}, "00000", -1, AlignRight));
-  v.push_back(C("btnStopEncode", Kind::Button, "pnlProgress", {156, 32, 137, 20}, "停止(&S)", 2, 0, "btnStopEncodeClick"));
+  v.push_back(
+      C("btnStopEncode", Kind::Button, "pnlProgress", {156, 32, 137, 20}, "停止(&S)", 2, 0, "btnStopEncodeClick"));
   f.popup = {
-      {"K4", "エンコード開始", "btnStartEncodeClick"},
-      {"N1", "-", ""},
-      {"K1", "リストに追加...", "btnAddListClick"},
-      {"K2", "リストから削除", "btnDelListClick"},
-      {"K3", "リストをクリア", "btnClearListClick"},
-      {"N2", "-", ""},
+      {"K4", "エンコード開始", "btnStartEncodeClick"},    {"N1", "-", ""},
+      {"K1", "リストに追加...", "btnAddListClick"},       {"K2", "リストから削除", "btnDelListClick"},
+      {"K3", "リストをクリア", "btnClearListClick"},      {"N2", "-", ""},
       {"K5", "選択ファイルを再生", "lstSrcFileDblClick"},
   };
   return f;
@@ -127,7 +127,8 @@ FormDesc BuildEncodeOption() {
   v.push_back(C("chkRawMode", Kind::CheckBox, "GroupBox4", {208, 16, 81, 17}, "&Rawモード", 1, Disabled));
   v.push_back(C("GroupBox1", Kind::GroupBox, "", {8, 48, 221, 57}, "その他", 1));
   v.push_back(C("chkShellExt", Kind::CheckBox, "GroupBox1", {8, 16, 205, 17}, "エクスプローラの右クリックに追加", 0));
-  v.push_back(C("chkHideConsole", Kind::CheckBox, "GroupBox1", {8, 32, 197, 17}, "コンソールウィンドウを隠す", 1, Checked));
+  v.push_back(
+      C("chkHideConsole", Kind::CheckBox, "GroupBox1", {8, 32, 197, 17}, "コンソールウィンドウを隠す", 1, Checked));
   ControlDesc ok = C("btnOk", Kind::Button, "", {240, 54, 77, 23}, "OK", 2, DefaultButton);
   ok.modalResult = 1;
   v.push_back(ok);

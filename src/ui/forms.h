@@ -33,12 +33,12 @@ enum Flag : unsigned {
   DefaultButton = 1u << 1,  // pressed by Enter unless another button has the focus
   CancelButton = 1u << 2,   // pressed by Esc
   Disabled = 1u << 3,
-  MultiSelect = 1u << 4,    // extended selection
-  BevelLowered = 1u << 5,   // panel with a lowered bevel
+  MultiSelect = 1u << 4,   // extended selection
+  BevelLowered = 1u << 5,  // panel with a lowered bevel
   Checked = 1u << 6,
-  AlignRight = 1u << 7,     // label sized to its text whose right edge stays put
+  AlignRight = 1u << 7,  // label sized to its text whose right edge stays put
   AlignCenter = 1u << 8,
-  Rule = 1u << 9,           // group box drawn as a horizontal rule
+  Rule = 1u << 9,  // group box drawn as a horizontal rule
   NoBorder = 1u << 10,
 };
 
@@ -48,7 +48,7 @@ struct ControlDesc {
   std::string parent;  // empty: the form itself
   Rect bounds;
   std::string caption;
-  int tabOrder = -1;   // -1: not in the tab order (labels, the rule)
+  int tabOrder = -1;  // -1: not in the tab order (labels, the rule)
   unsigned flags = 0;
   std::string onClick;       // handler run by a click (and double-click of a list)
   std::string focusControl;  // for a label: the control its accelerator focuses
@@ -96,8 +96,8 @@ extern const char* const kAboutCopyright;
 extern const char* const kAboutMail;
 extern const char* const kAboutHomePage;
 
-const FormDesc& MainFormDesc();        // OggEncodeF
+const FormDesc& MainFormDesc();          // OggEncodeF
 const FormDesc& EncodeOptionFormDesc();  // EncodeOptionF
-const FormDesc& AboutFormDesc();       // AboutF
+const FormDesc& AboutFormDesc();         // AboutF
 
 }  // namespace ui

@@ -76,7 +76,8 @@ void TExLabel::SetOutLineColor(port::TColor v) {
   if (drawOutLine_) Repaint();
 }
 
-void TExLabel::DrawCopy(port::Canvas& c, const std::string& text, int dx, int dy, unsigned flags, port::TRect& r) const {
+void TExLabel::DrawCopy(port::Canvas& c, const std::string& text, int dx, int dy, unsigned flags,
+                        port::TRect& r) const {
   r = port::TRect{0, 0, width, height};
   r.Offset(dx, dy);
   port::TRect scratch = r;
@@ -101,9 +102,15 @@ void TExLabel::Paint(port::Canvas& c) const {
     c.SetBrushColor(color);
     c.SetPenColor(drawOutLine_ ? outLineColor_ : color);
     switch (labelType_) {
-      case lbRectangle: c.Rectangle(client); break;
-      case lbCircle: c.Ellipse(client); break;
-      case lbRoundRect: c.RoundRect(client, edgeDepth_, edgeDepth_); break;
+      case lbRectangle:
+        c.Rectangle(client);
+        break;
+      case lbCircle:
+        c.Ellipse(client);
+        break;
+      case lbRoundRect:
+        c.RoundRect(client, edgeDepth_, edgeDepth_);
+        break;
     }
   }
   c.SetFont(font);

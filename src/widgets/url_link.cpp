@@ -9,8 +9,10 @@ port::TColor TProUrlLabel::Color() const {
 
 void TProUrlLabel::SetFontColor(port::TColor c) {
   if (pressed_) return;
-  if (visited_) VisitedColor = c;
-  else UnvisitedColor = c;
+  if (visited_)
+    VisitedColor = c;
+  else
+    UnvisitedColor = c;
 }
 
 void TProUrlLabel::MouseDown() {

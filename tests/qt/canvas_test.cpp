@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include "harness.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/form.h"
-#include "harness.h"
 
 namespace {
 
@@ -77,31 +77,66 @@ TEST_P(Shapes, FollowGdisCoordinateRules) {
     EXPECT_EQ(QColor(img.pixel(at)), QColor(colour)) << at.x() << "," << at.y();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gdi, Shapes,
-    testing::Values(
-        // Right and bottom edges exclusive; the pen on the outermost pixels, the brush inside.
-        ShapeCase{"Rectangle", [](qtui::QtCanvas& c) { c.Rectangle({2, 3, 12, 9}); },
-                  {{{2, 3}, R}, {{11, 3}, R}, {{2, 8}, R}, {{11, 8}, R}, {{3, 4}, B}, {{10, 7}, B},
-                   {{12, 5}, W}, {{5, 9}, W}, {{1, 5}, W}, {{5, 2}, W}}},
-        // The ellipse of a 100 × 40 box touches the middle of each edge and leaves the corners.
-        ShapeCase{"Ellipse", [](qtui::QtCanvas& c) { c.Ellipse({0, 0, 100, 40}); },
-                  {{{50, 0}, R}, {{49, 39}, R}, {{0, 20}, R}, {{99, 19}, R}, {{50, 20}, B}, {{0, 0}, W},
-                   {{99, 0}, W}, {{0, 39}, W}, {{99, 39}, W}, {{100, 20}, W}, {{50, 40}, W}}},
-        ShapeCase{"RoundRect", [](qtui::QtCanvas& c) { c.RoundRect({0, 0, 60, 30}, 20, 20); },
-                  {{{0, 0}, W}, {{59, 29}, W}, {{2, 2}, W}, {{30, 0}, R}, {{0, 15}, R}, {{59, 15}, R},
-                   {{30, 29}, R}, {{30, 15}, B}, {{60, 15}, W}}},
-        // A round rectangle with corners of 0 is a rectangle.
-        ShapeCase{"RoundRectSquare", [](qtui::QtCanvas& c) { c.RoundRect({0, 0, 10, 10}, 0, 0); },
-                  {{{0, 0}, R}, {{9, 9}, R}, {{5, 5}, B}, {{10, 10}, W}}},
-        // A clear brush draws the outline only.
-        ShapeCase{"ClearBrush",
-                  [](qtui::QtCanvas& c) {
-                    c.SetBrushClear();
-                    c.Rectangle({0, 0, 10, 10});
-                  },
-                  {{{0, 0}, R}, {{9, 5}, R}, {{5, 5}, W}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, Shapes,
+                         testing::Values(
+                             // Right and bottom edges exclusive; the pen on the outermost pixels, the brush inside.
+                             ShapeCase{"Rectangle",
+                                       [](qtui::QtCanvas& c) {
+                                         c.Rectangle({2, 3, 12, 9});
+                                       },
+                                       {{{2, 3}, R},
+                                        {{11, 3}, R},
+                                        {{2, 8}, R},
+                                        {{11, 8}, R},
+                                        {{3, 4}, B},
+                                        {{10, 7}, B},
+                                        {{12, 5}, W},
+                                        {{5, 9}, W},
+                                        {{1, 5}, W},
+                                        {{5, 2}, W}}},
+                             // The ellipse of a 100 × 40 box touches the middle of each edge and leaves the corners.
+                             ShapeCase{"Ellipse",
+                                       [](qtui::QtCanvas& c) {
+                                         c.Ellipse({0, 0, 100, 40});
+                                       },
+                                       {{{50, 0}, R},
+                                        {{49, 39}, R},
+                                        {{0, 20}, R},
+                                        {{99, 19}, R},
+                                        {{50, 20}, B},
+                                        {{0, 0}, W},
+                                        {{99, 0}, W},
+                                        {{0, 39}, W},
+                                        {{99, 39}, W},
+                                        {{100, 20}, W},
+                                        {{50, 40}, W}}},
+                             ShapeCase{"RoundRect",
+                                       [](qtui::QtCanvas& c) {
+                                         c.RoundRect({0, 0, 60, 30}, 20, 20);
+                                       },
+                                       {{{0, 0}, W},
+                                        {{59, 29}, W},
+                                        {{2, 2}, W},
+                                        {{30, 0}, R},
+                                        {{0, 15}, R},
+                                        {{59, 15}, R},
+                                        {{30, 29}, R},
+                                        {{30, 15}, B},
+                                        {{60, 15}, W}}},
+                             // A round rectangle with corners of 0 is a rectangle.
+                             ShapeCase{"RoundRectSquare",
+                                       [](qtui::QtCanvas& c) {
+                                         c.RoundRect({0, 0, 10, 10}, 0, 0);
+                                       },
+                                       {{{0, 0}, R}, {{9, 9}, R}, {{5, 5}, B}, {{10, 10}, W}}},
+                             // A clear brush draws the outline only.
+                             ShapeCase{"ClearBrush",
+                                       [](qtui::QtCanvas& c) {
+                                         c.SetBrushClear();
+                                         c.Rectangle({0, 0, 10, 10});
+                                       },
+                                       {{{0, 0}, R}, {{9, 5}, R}, {{5, 5}, W}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- colours ----
 
@@ -121,7 +156,7 @@ struct MeasureCase {
   const char* name;
   std::string text;
   unsigned flags;
-  const char* boxOf;  // the box is as wide as this text (nullptr: 1000 pixels)
+  const char* boxOf;           // the box is as wide as this text (nullptr: 1000 pixels)
   std::vector<QString> lines;  // the lines as they are laid out, for the expected width
 };
 
@@ -173,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"WordBreak", "aaa bbb ccc", DT_EXPANDTABS | DT_WORDBREAK, "aaa bbb", {"aaa bbb", "ccc"}},
         MeasureCase{"BlanksAtTheBreakAreDropped", "aaa    bbb", DT_EXPANDTABS | DT_WORDBREAK, "aaa ", {"aaa", "bbb"}},
         MeasureCase{"LongWordStaysWhole", "aaaaaaaa bb", DT_EXPANDTABS | DT_WORDBREAK, "aaa", {"aaaaaaaa", "bb"}},
-        MeasureCase{"JapaneseBreaksBetweenCharacters", "日本語日本語", DT_EXPANDTABS | DT_WORDBREAK, "日本語",
+        MeasureCase{"JapaneseBreaksBetweenCharacters",
+                    "日本語日本語",
+                    DT_EXPANDTABS | DT_WORDBREAK,
+                    "日本語",
                     {"日本語", "日本語"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -247,8 +285,8 @@ TEST(DrawTextA, ClipsToTheRectangle) {
   const QImage img = Draw("WWWWWWWWWWWW\nWWWWWWWWWWWW", DT_EXPANDTABS, {20, 5, 60, 20});
   const QRect ink = Box(img, Dark);
   ASSERT_TRUE(ink.isValid());
-  EXPECT_TRUE(QRect(20, 5, 40, 15).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                                  << ink.height();
+  EXPECT_TRUE(QRect(20, 5, 40, 15).contains(ink))
+      << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
 }
 
 TEST(DrawTextA, AnOpaqueBrushFillsTheTextsCellsAndAClearOneDoesNot) {
@@ -369,9 +407,15 @@ TEST_P(BackCopy, LiesFontDepthPixelsFromTheTextInItsDirection) {
   // The text block is centred vertically in the label.
   EXPECT_NEAR(text.center().y(), 22, 4);
   switch (c.alignment) {
-    case widgets::taLeftJustify: EXPECT_LT(text.left(), 8); break;
-    case widgets::taRightJustify: EXPECT_GT(text.right(), 160 - 8); break;
-    case widgets::taCenter: EXPECT_NEAR(text.center().x(), 80, 4); break;
+    case widgets::taLeftJustify:
+      EXPECT_LT(text.left(), 8);
+      break;
+    case widgets::taRightJustify:
+      EXPECT_GT(text.right(), 160 - 8);
+      break;
+    case widgets::taCenter:
+      EXPECT_NEAR(text.center().x(), 80, 4);
+      break;
   }
 }
 
@@ -428,7 +472,7 @@ TEST_F(LabelOnWindow, RepaintsWhenTheLabelAsksAndNotOtherwise) {
   QTest::qWait(50);
   EXPECT_GE(paints, 1);
   paints = 0;
-  control->Label().SetFontDepth(4);  // the value it already holds
+  control->Label().SetFontDepth(4);         // the value it already holds
   control->Label().SetOutLineColor(kBlue);  // DrawOutLine is off
   QTest::qWait(50);
   EXPECT_EQ(paints, 0);

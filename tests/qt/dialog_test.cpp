@@ -27,15 +27,15 @@ TEST_P(NameFilters, BecomeQtFiltersThatMatchTheSameFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NameFilters,
-    testing::Values(
-        FilterCase{"WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
-                   "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*",
-                   {"WAV・MP3ファイル (*.wav;*.mp3) (*.wav *.mp3)", "WAVファイル (*.wav) (*.wav)",
-                    "MP3ファイル (*.mp3) (*.mp3)", "すべてのファイル (*.*) (*)"}},
-        FilterCase{"ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*",
-                   {"ogglame.exe (ogglame.exe)", "実行ファイル (*.exe) (*.exe)", "すべてのファイル (*.*) (*)"}},
-        FilterCase{"", {}}, FilterCase{"caption only", {}}, FilterCase{"a|*.x|b", {"a (*.x)"}},
-        FilterCase{"a| *.x ; *.y ;", {"a (*.x *.y)"}}),
+    testing::Values(FilterCase{"WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
+                               "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*",
+                               {"WAV・MP3ファイル (*.wav;*.mp3) (*.wav *.mp3)", "WAVファイル (*.wav) (*.wav)",
+                                "MP3ファイル (*.mp3) (*.mp3)", "すべてのファイル (*.*) (*)"}},
+                    FilterCase{
+                        "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*",
+                        {"ogglame.exe (ogglame.exe)", "実行ファイル (*.exe) (*.exe)", "すべてのファイル (*.*) (*)"}},
+                    FilterCase{"", {}}, FilterCase{"caption only", {}}, FilterCase{"a|*.x|b", {"a (*.x)"}},
+                    FilterCase{"a| *.x ; *.y ;", {"a (*.x *.y)"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 std::string MakeFile(const std::string& path, mode_t mode = 0644) {

@@ -113,9 +113,15 @@ TEST_P(PickerCancel, ReturnsFalseAndLeavesTheOutputFolder) {
   Pick([&](qtui::FolderPickerDialog& d) {
     ClickFolder(d, h.dir + "/a");
     switch (GetParam()) {
-      case CancelBy::Button: QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton); break;
-      case CancelBy::Esc: QTest::keyClick(&d, Qt::Key_Escape); break;
-      case CancelBy::CloseBox: d.close(); break;
+      case CancelBy::Button:
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        break;
+      case CancelBy::Esc:
+        QTest::keyClick(&d, Qt::Key_Escape);
+        break;
+      case CancelBy::CloseBox:
+        d.close();
+        break;
     }
   });
   QTest::mouseClick(h.W("btnBrowseOutputDir"), Qt::LeftButton);
@@ -124,12 +130,10 @@ TEST_P(PickerCancel, ReturnsFalseAndLeavesTheOutputFolder) {
   EXPECT_EQ(h.W<QLineEdit>("edtOutputDir")->text(), QStringLiteral("/keep/me"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PickerCancel, testing::Values(CancelBy::Button, CancelBy::Esc, CancelBy::CloseBox),
-                         [](const auto& info) {
-                           return std::string(info.param == CancelBy::Button ? "Button"
-                                              : info.param == CancelBy::Esc  ? "Esc"
-                                                                             : "CloseBox");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PickerCancel, testing::Values(CancelBy::Button, CancelBy::Esc, CancelBy::CloseBox), [](const auto& info) {
+      return std::string(info.param == CancelBy::Button ? "Button" : info.param == CancelBy::Esc ? "Esc" : "CloseBox");
+    });
 
 TEST_F(PickerFixture, TheRootIsTheOneTopItemAndBoundsThePreselection) {
   dialog->SetRootDir(h.dir + "/b/");
@@ -139,7 +143,8 @@ TEST_F(PickerFixture, TheRootIsTheOneTopItemAndBoundsThePreselection) {
   Pick([&](qtui::FolderPickerDialog& d) {
     QTreeView* tree = d.Tree();
     for (int r = 0; r < tree->model()->rowCount(tree->rootIndex()); ++r)
-      tops.push_back(tree->model()->index(r, 0, tree->rootIndex()).data(QFileSystemModel::FilePathRole).toString().toStdString());
+      tops.push_back(
+          tree->model()->index(r, 0, tree->rootIndex()).data(QFileSystemModel::FilePathRole).toString().toStdString());
     firstCurrent = Current(d);
     // A folder outside the root cannot be selected; one inside can.
     d.Select(h.dir + "/a");

@@ -106,8 +106,8 @@ TEST_P(FormLayout, EveryControlSitsAtItsBoundsWithItsCaption) {
       case ui::Kind::ListBox: {
         auto* l = qobject_cast<QListWidget*>(w);
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l->selectionMode(), d.Has(ui::MultiSelect) ? QAbstractItemView::ExtendedSelection
-                                                             : QAbstractItemView::SingleSelection);
+        EXPECT_EQ(l->selectionMode(),
+                  d.Has(ui::MultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
         break;
       }
       case ui::Kind::GroupBox:
@@ -196,10 +196,9 @@ TEST(QtMainWindow, StartHasTheFirstFocusAndTabWalksTheDesignedOrder) {
   Harness h;
   h.Show();
   EXPECT_EQ(QApplication::focusWidget(), h.W("btnStartEncode"));
-  const std::vector<std::string> expected{"btnStartEncode", "btnOption",    "btnExit",      "btnAbout",
-                                          "edtOggPath",     "btnBrowseOgg", "btnAddList",   "btnDelList",
-                                          "btnClearList",   "btnPlaySound", "lstSrcFile",   "edtOutputDir",
-                                          "btnBrowseOutputDir"};
+  const std::vector<std::string> expected{
+      "btnStartEncode", "btnOption",    "btnExit",      "btnAbout",   "edtOggPath",   "btnBrowseOgg",      "btnAddList",
+      "btnDelList",     "btnClearList", "btnPlaySound", "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir"};
   EXPECT_EQ(qttest::TabChain(h.Window()), expected);
 }
 
@@ -233,8 +232,8 @@ TEST_P(EnterKey, PressesStartUnlessAnotherButtonHasTheFocus) {
     // The run has gone through the list: one encoder run for the entry, the list emptied.
     const auto runs = qttest::EncoderRuns(h.LogPath());
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0], (std::vector<std::string>{TEST_ENCODER, "-b", "128", h.dir + "/a.wav",
-                                                 "--output=" + h.dir + "/a.ogg"}));
+    EXPECT_EQ(runs[0],
+              (std::vector<std::string>{TEST_ENCODER, "-b", "128", h.dir + "/a.wav", "--output=" + h.dir + "/a.ogg"}));
     EXPECT_TRUE(h.Entries().empty());
     EXPECT_EQ(h.fileDialogs, 0);
   } else {
@@ -266,7 +265,7 @@ std::vector<std::string> MenuTexts(QMenu* menu) {
   return texts;
 }
 
-const std::vector<std::string> kMenu{"エンコード開始", "-", "リストに追加...", "リストから削除",
+const std::vector<std::string> kMenu{"エンコード開始", "-", "リストに追加...",   "リストから削除",
                                      "リストをクリア", "-", "選択ファイルを再生"};
 
 class RightClick : public testing::TestWithParam<const char*> {};
@@ -298,8 +297,8 @@ TEST_P(RightClick, OpensTheMenuOnRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RightClick,
-                         testing::Values("window", "edtOggPath", "lstSrcFile", "btnAddList", "btnStartEncode",
-                                         "Label2", "edtOutputDir"),
+                         testing::Values("window", "edtOggPath", "lstSrcFile", "btnAddList", "btnStartEncode", "Label2",
+                                         "edtOutputDir"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(QtMainWindow, ContextMenuKeyOpensTheMenuOnlyWithoutShiftCtrlAlt) {
@@ -365,9 +364,12 @@ enum class PlayBy { Button, DoubleClick, Menu };
 
 std::string PlayName(PlayBy by) {
   switch (by) {
-    case PlayBy::Button: return "Button";
-    case PlayBy::DoubleClick: return "DoubleClick";
-    case PlayBy::Menu: return "Menu";
+    case PlayBy::Button:
+      return "Button";
+    case PlayBy::DoubleClick:
+      return "DoubleClick";
+    case PlayBy::Menu:
+      return "Menu";
   }
   return "";
 }
@@ -380,9 +382,15 @@ TEST_P(PlayOnEmptyList, ShowsTheListIndexErrorBox) {
   h.Show();
   auto* list = h.W<QListWidget>("lstSrcFile");
   switch (GetParam()) {
-    case PlayBy::Button: QTest::mouseClick(h.W("btnPlaySound"), Qt::LeftButton); break;
-    case PlayBy::DoubleClick: QTest::mouseDClick(list->viewport(), Qt::LeftButton); break;
-    case PlayBy::Menu: h.Form().PopupMenu()->actions().last()->trigger(); break;
+    case PlayBy::Button:
+      QTest::mouseClick(h.W("btnPlaySound"), Qt::LeftButton);
+      break;
+    case PlayBy::DoubleClick:
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton);
+      break;
+    case PlayBy::Menu:
+      h.Form().PopupMenu()->actions().last()->trigger();
+      break;
   }
   ASSERT_EQ(h.boxes.size(), 1u);
   EXPECT_EQ(h.boxes[0].text, QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています."));
@@ -393,8 +401,7 @@ TEST_P(PlayOnEmptyList, ShowsTheListIndexErrorBox) {
   EXPECT_TRUE(h.Window()->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, PlayOnEmptyList,
-                         testing::Values(PlayBy::Button, PlayBy::DoubleClick, PlayBy::Menu),
+INSTANTIATE_TEST_SUITE_P(Commands, PlayOnEmptyList, testing::Values(PlayBy::Button, PlayBy::DoubleClick, PlayBy::Menu),
                          [](const auto& info) { return PlayName(info.param); });
 
 TEST(QtSourceList, PlayOpensTheCurrentEntryOnly) {
@@ -426,11 +433,16 @@ struct DialogCase {
 
 std::string EndName(DialogEnd how) {
   switch (how) {
-    case DialogEnd::Enter: return "Enter";
-    case DialogEnd::Esc: return "Esc";
-    case DialogEnd::CloseBox: return "CloseBox";
-    case DialogEnd::CancelButton: return "CancelButton";
-    case DialogEnd::OkButton: return "OkButton";
+    case DialogEnd::Enter:
+      return "Enter";
+    case DialogEnd::Esc:
+      return "Esc";
+    case DialogEnd::CloseBox:
+      return "CloseBox";
+    case DialogEnd::CancelButton:
+      return "CancelButton";
+    case DialogEnd::OkButton:
+      return "OkButton";
   }
   return "";
 }
@@ -448,14 +460,26 @@ TEST_P(OptionsDialog, EndsWithTheResultOfItsButtonOrCancel) {
     if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "dialog not active";
     firstFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "";
     switch (GetParam().how) {
-      case DialogEnd::Enter: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
-      case DialogEnd::Esc: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
-      case DialogEnd::CloseBox: window->close(); break;
-      case DialogEnd::CancelButton: QTest::mouseClick(qf->Widget("btnCancel"), Qt::LeftButton); break;
-      case DialogEnd::OkButton: QTest::mouseClick(qf->Widget("btnOk"), Qt::LeftButton); break;
+      case DialogEnd::Enter:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        break;
+      case DialogEnd::Esc:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        break;
+      case DialogEnd::CloseBox:
+        window->close();
+        break;
+      case DialogEnd::CancelButton:
+        QTest::mouseClick(qf->Widget("btnCancel"), Qt::LeftButton);
+        break;
+      case DialogEnd::OkButton:
+        QTest::mouseClick(qf->Widget("btnOk"), Qt::LeftButton);
+        break;
     }
     // A dialog that did not end is ended here, so the test cannot hang.
-    QTimer::singleShot(0, [&] { if (window->isVisible()) dialog.EndModal(99); });
+    QTimer::singleShot(0, [&] {
+      if (window->isVisible()) dialog.EndModal(99);
+    });
   });
   EXPECT_EQ(dialog.ShowModal(), GetParam().result);
   EXPECT_FALSE(window->isVisible());
@@ -466,7 +490,8 @@ TEST_P(OptionsDialog, EndsWithTheResultOfItsButtonOrCancel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, OptionsDialog,
-                         testing::Values(DialogCase{DialogEnd::Enter, ui::mrOk}, DialogCase{DialogEnd::Esc, ui::mrCancel},
+                         testing::Values(DialogCase{DialogEnd::Enter, ui::mrOk},
+                                         DialogCase{DialogEnd::Esc, ui::mrCancel},
                                          DialogCase{DialogEnd::CloseBox, ui::mrCancel},
                                          DialogCase{DialogEnd::CancelButton, ui::mrCancel},
                                          DialogCase{DialogEnd::OkButton, ui::mrOk}),

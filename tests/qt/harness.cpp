@@ -75,9 +75,10 @@ Harness::Harness(std::vector<std::string> args, std::string encoderPath, port::S
     : dir(MakeTempDir()),
       store(dir + "/brimvale.ini"),
       picker(app),
-      services{app, encoder, fs, store, shellVerb ? *shellVerb : verb, picker, encode::Traits::Posix(), std::move(args)} {
-  for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF",
-                        "BRIMVALE_TEST_CRASH", "BRIMVALE_TEST_FLOOD_KB", "BRIMVALE_TEST_NO_OUTPUT"})
+      services{
+          app, encoder, fs, store, shellVerb ? *shellVerb : verb, picker, encode::Traits::Posix(), std::move(args)} {
+  for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF", "BRIMVALE_TEST_CRASH",
+                        "BRIMVALE_TEST_FLOOD_KB", "BRIMVALE_TEST_NO_OUTPUT"})
     unsetenv(v);
   setenv("BRIMVALE_TEST_LOG", LogPath().c_str(), 1);
   WriteFile(store.Path(), "[Setting]\nOggPath=" + encoderPath + "\n");

@@ -28,8 +28,10 @@ class ScopedEnv {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -99,8 +101,7 @@ TEST_P(BitRateChoice, CancelBringsBackTheEntryChosenBeforeAndOkKeepsTheNewOne) {
   EXPECT_NE(qttest::ReadFile(h.store.Path()).find("BitRate=" + std::to_string(GetParam().after)), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, BitRateChoice,
-                         testing::Values(BitRateCase{"btnCancel", 1}, BitRateCase{"btnOk", 3}),
+INSTANTIATE_TEST_SUITE_P(Buttons, BitRateChoice, testing::Values(BitRateCase{"btnCancel", 1}, BitRateCase{"btnOk", 3}),
                          [](const auto& info) { return std::string(info.param.button); });
 
 TEST_F(OptionsFlow, TheSwitchWritesAndRemovesTheDesktopEntryAtOnce) {

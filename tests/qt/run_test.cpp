@@ -5,12 +5,12 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QDir>
 #include <QTimer>
 
 #include "harness.h"
@@ -89,8 +89,9 @@ TEST_P(DropTarget, AppendsLocalFilesAndFoldersInTheDropsOrder) {
   QWidget* w = target == "window" ? h.Window() : h.W(GetParam());
   if (auto* list = qobject_cast<QListWidget*>(w)) w = list->viewport();
   const QString d = QString::fromStdString(h.dir);
-  EXPECT_TRUE(qttest::DropOn(w, {d + "/b c.wav", d + "/音楽.mp3", "https://example.com/x.wav", d + "/folder/", d + "/b c.wav"},
-                             target == "window" ? QPoint(400, 38) : QPoint(-1, -1)));
+  EXPECT_TRUE(
+      qttest::DropOn(w, {d + "/b c.wav", d + "/音楽.mp3", "https://example.com/x.wav", d + "/folder/", d + "/b c.wav"},
+                     target == "window" ? QPoint(400, 38) : QPoint(-1, -1)));
   const std::vector<std::string> expected{"/m/first.wav", h.dir + "/b c.wav", h.dir + "/音楽.mp3", h.dir + "/folder",
                                           h.dir + "/b c.wav"};
   EXPECT_EQ(h.Entries(), expected);

@@ -86,7 +86,8 @@ TEST(QtIntake, ADroppedNameWithALineBreakIsRefusedAndSaid) {
   EXPECT_TRUE(qttest::DropOn(h.W("lstSrcFile"), {d + "/a.wav", d + "/b\nc.wav", d + "/d.wav"}));
   EXPECT_EQ(h.Entries(), (std::vector<std::string>{h.dir + "/a.wav", h.dir + "/d.wav"}));
   ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_TRUE(h.boxes[0].text.contains(QString::fromStdString(h.dir + "/b[改行]c.wav"))) << h.boxes[0].text.toStdString();
+  EXPECT_TRUE(h.boxes[0].text.contains(QString::fromStdString(h.dir + "/b[改行]c.wav")))
+      << h.boxes[0].text.toStdString();
 }
 
 class QtSignals : public testing::TestWithParam<int> {};
@@ -117,8 +118,9 @@ TEST_P(QtSignals, EndTheSessionAsALogOffDoes) {
   EXPECT_FALSE(qttest::Exists(h.dir + "/a.ogg")) << "its partial output is gone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, QtSignals, testing::Values(SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& i) { return i.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
+INSTANTIATE_TEST_SUITE_P(Each, QtSignals, testing::Values(SIGTERM, SIGHUP), [](const testing::TestParamInfo<int>& i) {
+  return i.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+});
 
 TEST(QtSignals, CancelOpenDialogsFirst) {
   Harness h;

@@ -1,5 +1,6 @@
 // Renders the main window, the Progress view, the options dialog, the about
-// box, the folder picker and the error box to PNG files for a look by eye: qt_screenshots [folder] (default /tmp/qtshots).
+// box, the folder picker and the error box to PNG files for a look by eye: qt_screenshots [folder] (default
+// /tmp/qtshots).
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
   about.ShowModal();
 
   // The folder picker from 参照(&2)..., with a preselected folder and a status line.
-  for (const char* d : {"/音楽", "/音楽/ライブ", "/音楽/スタジオ", "/出力"}) QDir().mkpath(QString::fromStdString(h.dir + d));
+  for (const char* d : {"/音楽", "/音楽/ライブ", "/音楽/スタジオ", "/出力"})
+    QDir().mkpath(QString::fromStdString(h.dir + d));
   widgets::TFolderDialog& folders = h.main->FolderDialog1();
   folders.SetCaption("出力先のフォルダを選んでください");
   folders.SetStartDir(h.dir + "/音楽");

@@ -60,8 +60,10 @@ class ScopedVar {
   }
   ~ScopedVar() { Set(old_); }
   void Set(const std::optional<std::string>& value) {
-    if (value) setenv(name_, value->c_str(), 1);
-    else unsetenv(name_);
+    if (value)
+      setenv(name_, value->c_str(), 1);
+    else
+      unsetenv(name_);
   }
   ScopedVar(const ScopedVar&) = delete;
   ScopedVar& operator=(const ScopedVar&) = delete;
@@ -81,8 +83,8 @@ class XdgSession {
         dataDirs_("XDG_DATA_DIRS", root.path + "/share"),
         configDirs_("XDG_CONFIG_DIRS", root.path + "/etc/xdg"),
         desktop("XDG_CURRENT_DESKTOP", std::nullopt) {
-    const std::string mk = "mkdir -p '" + DataHome() + "' '" + ConfigHome() + "' '" + root.path + "/share' '" +
-                           root.path + "/etc/xdg'";
+    const std::string mk =
+        "mkdir -p '" + DataHome() + "' '" + ConfigHome() + "' '" + root.path + "/share' '" + root.path + "/etc/xdg'";
     (void)!std::system(mk.c_str());
   }
 

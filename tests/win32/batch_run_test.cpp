@@ -29,8 +29,8 @@ class BatchRun : public harness::MainWindow {
     for (const std::string& s : sources) List().Append(s);
   }
   void TearDown() override {
-    for (const char* name : {"BRIMVALE_TEST_LOG", "BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_FAIL_IF", "BRIMVALE_TEST_EXIT",
-                             "BRIMVALE_TEST_SPAWN", "BRIMVALE_TEST_PIDS"})
+    for (const char* name : {"BRIMVALE_TEST_LOG", "BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_FAIL_IF",
+                             "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_SPAWN", "BRIMVALE_TEST_PIDS"})
       SetEnvironmentVariableA(name, nullptr);
     MainWindow::TearDown();
   }
@@ -94,8 +94,7 @@ TEST_F(BatchRun, ThreeFilesRunOneAfterAnotherWithTheWindowsCommandLinesAndStartu
     ASSERT_EQ(runs.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(runs[i].commandLine,
-                "\"" + enc + "\" -b 128  \"" + sources[i] + "\" --output=\"" + outputs[i] + "\"");
+      EXPECT_EQ(runs[i].commandLine, "\"" + enc + "\" -b 128  \"" + sources[i] + "\" --output=\"" + outputs[i] + "\"");
       EXPECT_EQ(runs[i].flags, 0x41u);
       EXPECT_EQ(runs[i].show, c.show);
       EXPECT_TRUE(Exists(outputs[i]));
@@ -126,8 +125,10 @@ TEST_F(BatchRun, StopTerminatesTheRunningEncoderAndKeepsTheList) {
       const size_t n = ReadLog(logPath).size();
       if (n == 1) SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "20000");
       if (n < 2) return false;
-      if (byKey) PostMessageA(GetFocus() ? GetFocus() : Main(), WM_SYSCHAR, 's', 0);
-      else SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0);
+      if (byKey)
+        PostMessageA(GetFocus() ? GetFocus() : Main(), WM_SYSCHAR, 's', 0);
+      else
+        SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0);
       return true;
     });
     ClickStart();
@@ -156,8 +157,10 @@ TEST_F(BatchRun, CloseRequestDuringARunStopsItAndKeepsTheWindowOpen) {
     LRESULT answer = -1;
     harness::Ticker ticker([&] {
       if (ReadLog(logPath).empty()) return false;
-      if (request == WM_CLOSE) PostMessageA(Main(), WM_CLOSE, 0, 0);
-      else answer = SendMessageA(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+      if (request == WM_CLOSE)
+        PostMessageA(Main(), WM_CLOSE, 0, 0);
+      else
+        answer = SendMessageA(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
       return true;
     });
     ClickStart();
@@ -350,8 +353,8 @@ TEST_F(BatchRun, DuringARunTheKeyboardReachesStopOnlyAndAfterItTheFocusIsBack) {
       HWND to = focus ? focus : Main();
       focusDuringRun.push_back(focus == H("btnStopEncode") ? "stop" : Text(focus));
       // Tab, then the accelerators of Add, of the encoder box's label and of Start.
-      const std::pair<UINT, WPARAM> keys[] = {{WM_KEYDOWN, VK_TAB}, {WM_SYSCHAR, 'a'}, {WM_SYSCHAR, 'o'},
-                                              {WM_SYSCHAR, 'g'}};
+      const std::pair<UINT, WPARAM> keys[] = {
+          {WM_KEYDOWN, VK_TAB}, {WM_SYSCHAR, 'a'}, {WM_SYSCHAR, 'o'}, {WM_SYSCHAR, 'g'}};
       if (step < static_cast<int>(std::size(keys))) {
         PostMessageA(to, keys[step].first, keys[step].second, 0);
         ++step;

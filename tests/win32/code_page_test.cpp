@@ -2,9 +2,9 @@
 // group under LANG values that give Wine the code pages 932, 1252 and 936.
 #include "harness.h"
 
+#include "base/text.h"
 #include "encode/command_line.h"
 #include "platform/win32/text.h"
-#include "base/text.h"
 
 #include <cstdlib>
 
@@ -13,9 +13,7 @@ namespace {
 using harness::Ansi;
 
 // Text in the ANSI code page when every character of it has a place there.
-bool Representable(const std::string& utf8) {
-  return !utf8.empty() && harness::Utf8FromAnsi(Ansi(utf8)) == utf8;
-}
+bool Representable(const std::string& utf8) { return !utf8.empty() && harness::Utf8FromAnsi(Ansi(utf8)) == utf8; }
 
 // A folder and a file name in characters; what the rules must do with them
 // does not depend on the code page, the bytes that carry them do.
@@ -37,10 +35,14 @@ const NameCase kNames[] = {
 // The case that must have a place in the code page the tests run under.
 const char* WitnessFor(UINT acp) {
   switch (acp) {
-    case 1252: return kNames[0].why;
-    case 932: return kNames[1].why;
-    case 936: return kNames[2].why;
-    default: return nullptr;
+    case 1252:
+      return kNames[0].why;
+    case 932:
+      return kNames[1].why;
+    case 936:
+      return kNames[2].why;
+    default:
+      return nullptr;
   }
 }
 
@@ -48,10 +50,10 @@ TEST(SystemCodePage, IsTheOneWineTakesFromTheLocale) {
   const char* lang = std::getenv("LANG");
   ASSERT_NE(lang, nullptr);
   const std::string l = lang;
-  const UINT expected = l.rfind("ja_JP", 0) == 0   ? 932
-                        : l.rfind("zh_CN", 0) == 0 ? 936
+  const UINT expected = l.rfind("ja_JP", 0) == 0                               ? 932
+                        : l.rfind("zh_CN", 0) == 0                             ? 936
                         : l.rfind("fr_FR", 0) == 0 || l.rfind("en_US", 0) == 0 ? 1252
-                                                                              : 0;
+                                                                               : 0;
   ASSERT_NE(expected, 0u) << "no code page known for LANG=" << l;
   EXPECT_EQ(GetACP(), expected);
   // The front end's text rules take their lead bytes from it.

@@ -124,8 +124,8 @@ TEST_F(ExLabelPixels, TheBackCopyLiesFontDepthPixelsFromTheTextInTheStylesDirect
     widgets::TStyle3D style;
     uint8_t depth;
     int sign;  // +1: right and below; -1: left and above
-  } cases[] = {{widgets::bsLowered, 2, +1}, {widgets::bsRaised, 2, -1}, {widgets::bsLowered, 4, +1},
-               {widgets::bsRaised, 3, -1}};
+  } cases[] = {
+      {widgets::bsLowered, 2, +1}, {widgets::bsRaised, 2, -1}, {widgets::bsLowered, 4, +1}, {widgets::bsRaised, 3, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.style) + " depth " + std::to_string(c.depth));
     l.SetStyle3D(c.style);

@@ -14,8 +14,8 @@ void MainWindow::SetUp() {
   dir = FreshDir();
   iniPath = dir + "\\brimvale.ini";
   settings = std::make_unique<win32::IniFileStore>(iniPath);
-  services = std::make_unique<app::Services>(app::Services{
-      App(), process, fs, *settings, verb, browser, win32::WindowsTraits(), {}});
+  services = std::make_unique<app::Services>(
+      app::Services{App(), process, fs, *settings, verb, browser, win32::WindowsTraits(), {}});
   program = std::make_unique<app::Program>(*services);
   main = &program->Main();
   about = &program->About();

@@ -226,7 +226,10 @@ class MainWindow : public ::testing::Test {
   win32::Win32Form& Form() { return static_cast<win32::Win32Form&>(main->form()); }
   HWND H(const std::string& name) { return Form().ControlHwnd(name); }
   HWND Main() { return Form().hwnd(); }
-  void Show() { Form().Show(); App().ProcessMessages(); }
+  void Show() {
+    Form().Show();
+    App().ProcessMessages();
+  }
   ui::ListBox& List() { return main->form().Get<ui::ListBox>("lstSrcFile"); }
   std::vector<std::string> Items() {
     std::vector<std::string> v;

@@ -41,7 +41,7 @@ TEST_F(MainWindowLayout, WindowIsFixedWithMinimiseOnlyAtItsDesignedPlaceAndSize)
 
 TEST_F(MainWindowLayout, EveryControlHasItsClassParentBoundsCaptionAndFont) {
   const std::map<ui::Kind, std::string> classOf = {
-      {ui::Kind::Label, "Static"},   {ui::Kind::Edit, "Edit"},     {ui::Kind::Button, "Button"},
+      {ui::Kind::Label, "Static"},    {ui::Kind::Edit, "Edit"},       {ui::Kind::Button, "Button"},
       {ui::Kind::ListBox, "ListBox"}, {ui::Kind::GroupBox, "Button"}, {ui::Kind::Panel, "TPanel"},
   };
   const ui::FormDesc& desc = ui::MainFormDesc();
@@ -83,14 +83,14 @@ TEST_F(MainWindowLayout, EveryControlHasItsClassParentBoundsCaptionAndFont) {
   // The font is a Japanese gothic: the designed one or a fallback of the same kind.
   const std::wstring face = App().FontFace(reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
   const std::vector<std::wstring> gothics{L"ＭＳ Ｐゴシック", L"MS PGothic", L"IPAPGothic", L"IPA Pゴシック",
-                                          L"MS UI Gothic", L"IPAGothic", L"IPAゴシック"};
+                                          L"MS UI Gothic",    L"IPAGothic",  L"IPAゴシック"};
   EXPECT_NE(std::find(gothics.begin(), gothics.end(), face), gothics.end());
 }
 
 TEST_F(MainWindowLayout, PopupMenuHoldsTheDesignedItems) {
   HMENU menu = Form().PopupMenu();
   ASSERT_NE(menu, nullptr);
-  const std::vector<std::string> expected{"エンコード開始", "-", "リストに追加...", "リストから削除",
+  const std::vector<std::string> expected{"エンコード開始", "-", "リストに追加...",   "リストから削除",
                                           "リストをクリア", "-", "選択ファイルを再生"};
   ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(expected.size()));
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -114,10 +114,9 @@ class MainWindowKeyboard : public harness::MainWindow {};
 TEST_F(MainWindowKeyboard, StartHasTheFirstFocusAndTabWalksTheTabOrder) {
   Show();
   EXPECT_EQ(GetFocus(), H("btnStartEncode"));
-  const std::vector<std::string> order{"btnOption",    "btnExit",      "btnAbout",   "edtOggPath",
-                                       "btnBrowseOgg", "btnAddList",   "btnDelList", "btnClearList",
-                                       "btnPlaySound", "lstSrcFile",   "edtOutputDir", "btnBrowseOutputDir",
-                                       "btnStartEncode"};
+  const std::vector<std::string> order{
+      "btnOption",    "btnExit",      "btnAbout",   "edtOggPath",   "btnBrowseOgg",       "btnAddList",    "btnDelList",
+      "btnClearList", "btnPlaySound", "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir", "btnStartEncode"};
   for (const std::string& name : order) {
     Key(WM_KEYDOWN, VK_TAB);
     EXPECT_EQ(GetFocus(), H(name)) << "expected " << name;
@@ -339,10 +338,18 @@ class MainWindowClose : public harness::MainWindow {
       return false;
     });
     switch (how) {
-      case 0: PostMessageA(H("btnExit"), BM_CLICK, 0, 0); break;
-      case 1: PostMessageA(Main(), WM_CLOSE, 0, 0); break;
-      case 2: PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
-      default: PostMessageA(Main(), WM_SYSKEYDOWN, VK_F4, 0x20000000); break;
+      case 0:
+        PostMessageA(H("btnExit"), BM_CLICK, 0, 0);
+        break;
+      case 1:
+        PostMessageA(Main(), WM_CLOSE, 0, 0);
+        break;
+      case 2:
+        PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      default:
+        PostMessageA(Main(), WM_SYSKEYDOWN, VK_F4, 0x20000000);
+        break;
     }
     // Long enough for a second box to show if one came.
     for (int i = 0; i < 40; ++i) {

@@ -34,7 +34,8 @@ std::string Wav(uint32_t rate, int channels, uint32_t frames) {
     noise = noise * 1103515245u + 12345u;
     const double t = double(i) / rate;
     const double burst = (i / rate) % 2 ? ((noise >> 16) % 6000) - 3000.0 : 0.0;
-    Put16(data, static_cast<uint16_t>(static_cast<int16_t>(9000 * std::sin(2 * 3.14159265358979 * (220 + 40 * t) * t) + burst)));
+    Put16(data, static_cast<uint16_t>(
+                    static_cast<int16_t>(9000 * std::sin(2 * 3.14159265358979 * (220 + 40 * t) * t) + burst)));
     for (int c = 1; c < channels; ++c)
       Put16(data, static_cast<uint16_t>(static_cast<int16_t>(5000 * std::sin(2 * 3.14159265358979 * 660 * t))));
   }

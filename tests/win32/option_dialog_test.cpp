@@ -27,8 +27,10 @@ class OptionDialog : public harness::MainWindow {
   }
   void TearDown() override {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, type_.c_str());
-    if (oldWav_ == "<none>") RegDeleteTreeA(HKEY_CLASSES_ROOT, ".wav");
-    else SetWav(oldWav_);
+    if (oldWav_ == "<none>")
+      RegDeleteTreeA(HKEY_CLASSES_ROOT, ".wav");
+    else
+      SetWav(oldWav_);
     MainWindow::TearDown();
   }
   void SetWav(const std::string& type) {
@@ -70,8 +72,10 @@ TEST_F(OptionDialog, OkAndEnterKeepTheChosenBitRateCancelEscAndTheCloseBoxBringB
     std::function<void()> close;
     bool kept;
   } cases[] = {
-      {"OK button", button("btnOk"), true},       {"Enter", key(VK_RETURN), true},
-      {"Cancel button", button("btnCancel"), false}, {"Esc", key(VK_ESCAPE), false},
+      {"OK button", button("btnOk"), true},
+      {"Enter", key(VK_RETURN), true},
+      {"Cancel button", button("btnCancel"), false},
+      {"Esc", key(VK_ESCAPE), false},
       {"close box", closeBox, false},
   };
   for (const auto& c : cases) {
@@ -96,7 +100,9 @@ TEST_F(OptionDialog, OkWithTheSwitchOnWritesTheVerbAtOnceOffRemovesItAndCancelCh
   Show();
   const std::string verbKey = type_ + "\\shell\\BrimvaleEncode";
   auto setSwitch = [this](bool on) {
-    return [this, on] { SendMessageA(Dialog().ControlHwnd("chkShellExt"), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); };
+    return [this, on] {
+      SendMessageA(Dialog().ControlHwnd("chkShellExt"), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    };
   };
   auto ok = [this] { PostMessageA(Dialog().ControlHwnd("btnOk"), BM_CLICK, 0, 0); };
   auto cancel = [this] { PostMessageA(Dialog().ControlHwnd("btnCancel"), BM_CLICK, 0, 0); };

@@ -81,16 +81,15 @@ TEST(ProfileAgainstSystem, OurReaderGivesWhatGetPrivateProfileStringAGives) {
     std::fclose(f);
     char buf[1024];
     std::memset(buf, '#', sizeof buf);
-    const DWORD got = GetPrivateProfileStringA(c.section.c_str(), c.key.c_str(), "DEFAULT", buf, sizeof buf,
-                                               path.c_str());
+    const DWORD got =
+        GetPrivateProfileStringA(c.section.c_str(), c.key.c_str(), "DEFAULT", buf, sizeof buf, path.c_str());
     const std::string system(buf, got);
     const std::string ours = settings::Profile(c.content).ReadString(c.section, c.key, "DEFAULT");
     EXPECT_EQ(ours, system);
   }
   // A file that does not exist gives the default to both.
   char buf[1024] = {};
-  const DWORD got =
-      GetPrivateProfileStringA("S", "Key", "DEFAULT", buf, sizeof buf, (dir + "\\missing.ini").c_str());
+  const DWORD got = GetPrivateProfileStringA("S", "Key", "DEFAULT", buf, sizeof buf, (dir + "\\missing.ini").c_str());
   EXPECT_EQ(std::string(buf, got), "DEFAULT");
   EXPECT_EQ(settings::Profile("").ReadString("S", "Key", "DEFAULT"), "DEFAULT");
 }

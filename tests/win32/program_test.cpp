@@ -37,8 +37,8 @@ TEST(ProgramFile, CarriesTheJapaneseVersionRecord) {
   const struct {
     const char* name;
     const char* value;
-  } strings[] = {{"FileVersion", "1.01"},         {"ProductVersion", "1.01"}, {"FileDescription", "Brimvale"},
-                 {"InternalName", "Brimvale"},    {"ProductName", "Brimvale"}, {"OriginalFilename", "brimvale.exe"}};
+  } strings[] = {{"FileVersion", "1.01"},      {"ProductVersion", "1.01"},  {"FileDescription", "Brimvale"},
+                 {"InternalName", "Brimvale"}, {"ProductName", "Brimvale"}, {"OriginalFilename", "brimvale.exe"}};
   for (const auto& s : strings) EXPECT_EQ(VersionString(info, s.name), s.value) << s.name;
   EXPECT_NE(VersionString(info, "CompanyName"), "<missing>");
   EXPECT_NE(VersionString(info, "LegalCopyright"), "<missing>");
@@ -130,9 +130,9 @@ TEST(Program, ListsTheSavedEntriesThenTheArgumentsAndSavesThemOnClose) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0u);
   const std::string after = harness::ReadAll(dir + "\\brimvale.ini");
-  EXPECT_NE(after.find("Count=4\r\n0=" + saved + "\r\n1=C:\\my music\\a b.wav\r\n2=" + dir + "\\-x\r\n3=" + saved +
-                       "\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      after.find("Count=4\r\n0=" + saved + "\r\n1=C:\\my music\\a b.wav\r\n2=" + dir + "\\-x\r\n3=" + saved + "\r\n"),
+      std::string::npos)
       << after;
 }
 

@@ -39,8 +39,8 @@ TEST(AnsiText, PathsJoinedIntoMessagesArriveWhole) {
 TEST(AnsiText, FilterSeparatorsAreWholeCharactersOnly) {
   // "ポ" is 0x83 0x7C in code page 932: its second byte is no separator.
   const std::string filter = Ansi("ポ (*.wav)") + "|*.wav|" + Ansi("すべて") + "|*.*";
-  const std::string expected = Ansi("ポ (*.wav)") + std::string("\0*.wav\0", 7) + Ansi("すべて") +
-                               std::string("\0*.*\0\0", 6);
+  const std::string expected =
+      Ansi("ポ (*.wav)") + std::string("\0*.wav\0", 7) + Ansi("すべて") + std::string("\0*.*\0\0", 6);
   EXPECT_EQ(win32::FilterForDialog(filter), expected);
 }
 
@@ -177,7 +177,8 @@ TEST(ComparablePath, NamesOfOneFileCompareEqualAndOthersDoNot) {
   };
   win32::Win32FileSystem fs;
   for (const auto& c : cases)
-    EXPECT_EQ(fs.ComparablePath(c.path) == fs.ComparablePath(x), c.same) << c.path << " / " << fs.ComparablePath(c.path);
+    EXPECT_EQ(fs.ComparablePath(c.path) == fs.ComparablePath(x), c.same)
+        << c.path << " / " << fs.ComparablePath(c.path);
   // A file that does not exist yet, below a short name, is named by its long folder too.
   EXPECT_EQ(fs.ComparablePath(shortMusic + "\\new.ogg"), fs.ComparablePath(music + "\\new.ogg"));
   SetCurrentDirectoryA(cwd);
@@ -302,8 +303,8 @@ TEST(SettingsFile, AFilePlantedAtAPredictableTemporaryNameIsNeverWrittenThrough)
   const std::string dir = harness::FreshDir();
   const std::string path = dir + "\\brimvale.ini", victim = dir + "\\victim.txt";
   Touch(victim, "precious");
-  for (const std::string& planted : {path + ".tmp" + std::to_string(GetCurrentProcessId()),
-                                     path + ".tmp", path + "." + std::to_string(GetCurrentProcessId()) + ".tmp"})
+  for (const std::string& planted : {path + ".tmp" + std::to_string(GetCurrentProcessId()), path + ".tmp",
+                                     path + "." + std::to_string(GetCurrentProcessId()) + ".tmp"})
     ASSERT_TRUE(CreateHardLinkA(planted.c_str(), victim.c_str(), nullptr)) << planted;
   win32::IniFileStore store(path);
   ASSERT_TRUE(store.Write("[List]\r\nCount=0\r\n"));

@@ -12,7 +12,11 @@ template <typename Base>
 class Impl : public Base {
  public:
   Impl(const ui::ControlDesc& d, HeadlessForm& form)
-      : desc_(d), form_(form), bounds_(d.bounds), text_(d.caption), visible_(!d.Has(ui::Hidden)),
+      : desc_(d),
+        form_(form),
+        bounds_(d.bounds),
+        text_(d.caption),
+        visible_(!d.Has(ui::Hidden)),
         enabled_(!d.Has(ui::Disabled)) {}
   const ui::ControlDesc& Desc() const override { return desc_; }
   ui::Rect Bounds() const override { return bounds_; }
@@ -87,9 +91,7 @@ class HComboBox : public Impl<ui::ComboBox> {
  public:
   HComboBox(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f) {}
   int ItemIndex() const override { return index_; }
-  void SetItemIndex(int i) override {
-    index_ = (i >= 0 && i < static_cast<int>(Desc().items.size())) ? i : -1;
-  }
+  void SetItemIndex(int i) override { index_ = (i >= 0 && i < static_cast<int>(Desc().items.size())) ? i : -1; }
 
  private:
   int index_ = -1;
@@ -150,13 +152,27 @@ HeadlessForm::HeadlessForm(HeadlessApp& app, const ui::FormDesc& desc, ui::FormE
   for (const ui::ControlDesc& c : desc.controls) {
     std::unique_ptr<ui::Control> ctl;
     switch (c.kind) {
-      case ui::Kind::ListBox: ctl = std::make_unique<HListBox>(c, *this, app.listCapacity); break;
-      case ui::Kind::CheckBox: ctl = std::make_unique<HCheckBox>(c, *this); break;
-      case ui::Kind::ComboBox: ctl = std::make_unique<HComboBox>(c, *this); break;
-      case ui::Kind::ExLabel: ctl = std::make_unique<HExLabel>(c, *this); break;
-      case ui::Kind::UrlLabel: ctl = std::make_unique<HUrlLabel>(c, *this); break;
-      case ui::Kind::UrlImage: ctl = std::make_unique<HUrlImage>(c, *this); break;
-      default: ctl = std::make_unique<Impl<ui::Control>>(c, *this); break;
+      case ui::Kind::ListBox:
+        ctl = std::make_unique<HListBox>(c, *this, app.listCapacity);
+        break;
+      case ui::Kind::CheckBox:
+        ctl = std::make_unique<HCheckBox>(c, *this);
+        break;
+      case ui::Kind::ComboBox:
+        ctl = std::make_unique<HComboBox>(c, *this);
+        break;
+      case ui::Kind::ExLabel:
+        ctl = std::make_unique<HExLabel>(c, *this);
+        break;
+      case ui::Kind::UrlLabel:
+        ctl = std::make_unique<HUrlLabel>(c, *this);
+        break;
+      case ui::Kind::UrlImage:
+        ctl = std::make_unique<HUrlImage>(c, *this);
+        break;
+      default:
+        ctl = std::make_unique<Impl<ui::Control>>(c, *this);
+        break;
     }
     if (c.Has(ui::DefaultButton)) default_ = c.name;
     controls_[c.name] = std::move(ctl);

@@ -25,7 +25,10 @@ class HeadlessForm : public ui::Form {
   ui::Control* Find(const std::string& name) override;
   int ClientWidth() const override { return width_; }
   int ClientHeight() const override { return height_; }
-  void SetClientSize(int w, int h) override { width_ = w; height_ = h; }
+  void SetClientSize(int w, int h) override {
+    width_ = w;
+    height_ = h;
+  }
   void SetWindowState(ui::WindowState s) override { states_.push_back(s); }
   bool Visible() const override { return visible_; }
   void Close() override;

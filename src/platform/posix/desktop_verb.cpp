@@ -1,8 +1,8 @@
 #include "platform/posix/desktop_verb.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/mime_apps.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/mime_apps.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
@@ -76,8 +76,7 @@ std::vector<std::string> DataDirs() {
   return dirs;
 }
 
-std::vector<std::string> MimeTypesFor(const std::vector<std::string>& globs,
-                                      const std::vector<std::string>& dataDirs) {
+std::vector<std::string> MimeTypesFor(const std::vector<std::string>& globs, const std::vector<std::string>& dataDirs) {
   std::vector<std::string> types;
   std::vector<std::pair<std::string, std::string>> aliases;  // alias, canonical
   for (const std::string& dir : dataDirs) {
@@ -137,8 +136,12 @@ std::string DesktopEntry(const std::string& executablePath, const std::vector<st
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Brimvaleに送る\n"
-         "Exec=" + ExecArgument(executablePath) + " %F\n"
-         "MimeType=" + mime + "\n"
+         "Exec=" +
+         ExecArgument(executablePath) +
+         " %F\n"
+         "MimeType=" +
+         mime +
+         "\n"
          "NoDisplay=true\n"
          "Terminal=false\n";
 }
@@ -151,14 +154,17 @@ std::string DolphinMenu(const std::string& executablePath, const std::vector<std
   return "[Desktop Entry]\n"
          "Type=Service\n"
          "Name=Brimvaleに送る\n"
-         "MimeType=" + mime + "\n"
+         "MimeType=" +
+         mime +
+         "\n"
          "Actions=BrimvaleEncode;\n"
          "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
          "X-KDE-Priority=TopLevel\n"
          "\n"
          "[Desktop Action BrimvaleEncode]\n"
          "Name=Brimvaleに送る\n"
-         "Exec=" + ExecArgument(executablePath) + " %F\n";
+         "Exec=" +
+         ExecArgument(executablePath) + " %F\n";
 }
 
 std::string NautilusScript(const std::string& executablePath) {
@@ -172,7 +178,8 @@ std::string NautilusScript(const std::string& executablePath) {
          "[ -n \"$NAUTILUS_SCRIPT_SELECTED_FILE_PATHS\" ] || exit 0\n"
          "IFS='\n'\n"
          "set -f\n"
-         "exec " + quoted + " $NAUTILUS_SCRIPT_SELECTED_FILE_PATHS\n";
+         "exec " +
+         quoted + " $NAUTILUS_SCRIPT_SELECTED_FILE_PATHS\n";
 }
 
 std::string NemoAction(const std::string& executablePath, const std::vector<std::string>& types) {
@@ -182,9 +189,13 @@ std::string NemoAction(const std::string& executablePath, const std::vector<std:
   // putting every selected path in double quotes in place of %F.
   return "[Nemo Action]\n"
          "Name=Brimvaleに送る\n"
-         "Exec=" + ExecArgument(executablePath) + " %F\n"
+         "Exec=" +
+         ExecArgument(executablePath) +
+         " %F\n"
          "Selection=notnone\n"
-         "Mimetypes=" + mime + "\n"
+         "Mimetypes=" +
+         mime +
+         "\n"
          "Quote=double\n";
 }
 
@@ -222,8 +233,10 @@ void ReleaseDefaults() {
   if (!added.file.empty()) {
     if (const std::optional<std::string> text = ReadTextFile(added.file)) {
       const std::string rest = RemoveDefaultLines(*text, added);
-      if (added.createdFile && rest.empty()) done = unlink(added.file.c_str()) == 0;
-      else if (rest != *text) done = ReplaceFile(added.file, rest, 0644);
+      if (added.createdFile && rest.empty())
+        done = unlink(added.file.c_str()) == 0;
+      else if (rest != *text)
+        done = ReplaceFile(added.file, rest, 0644);
     }
   }
   if (!done) return;

@@ -18,8 +18,7 @@ std::string DataHome();
 
 // The MIME types the shared MIME databases under dataDirs give the file-name
 // globs (such as "*.wav"), each with its aliases, in the order found.
-std::vector<std::string> MimeTypesFor(const std::vector<std::string>& globs,
-                                      const std::vector<std::string>& dataDirs);
+std::vector<std::string> MimeTypesFor(const std::vector<std::string>& globs, const std::vector<std::string>& dataDirs);
 
 // One argument of an Exec line, quoted and escaped as desktop entries require.
 std::string ExecArgument(const std::string& arg);

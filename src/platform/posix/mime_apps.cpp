@@ -91,10 +91,12 @@ std::optional<KeyFile> ParseKeyFile(const std::string& text) {
     key.erase(key.find_last_not_of(" \t") + 1);
     std::string value = line.substr(eq + 1);
     value.erase(0, std::min(value.find_first_not_of(' '), value.size()));
-    auto same = std::find_if(current->entries.begin(), current->entries.end(),
-                             [&](const auto& e) { return e.first == key; });
-    if (same != current->entries.end()) same->second = value;
-    else current->entries.emplace_back(key, value);
+    auto same =
+        std::find_if(current->entries.begin(), current->entries.end(), [&](const auto& e) { return e.first == key; });
+    if (same != current->entries.end())
+      same->second = value;
+    else
+      current->entries.emplace_back(key, value);
   }
   return groups;
 }
@@ -122,12 +124,23 @@ std::optional<std::string> StringValue(const std::string& raw) {
     }
     if (++i == raw.size()) return std::nullopt;
     switch (raw[i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      default: return std::nullopt;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -364,14 +377,16 @@ class MimeApps {
         Expand(tw.removals, StringList(value), &tw.additions);
       }
     if (const Group* g = FindGroup(*kf, "Default Applications"))
-      for (const auto& [key, value] : g->entries) Expand(f.tweaks[db_.Unalias(key)].defaults, StringList(value), nullptr);
+      for (const auto& [key, value] : g->entries)
+        Expand(f.tweaks[db_.Unalias(key)].defaults, StringList(value), nullptr);
   }
   // The older defaults.list of an applications folder: defaults only.
   void ReadDefaultsOnly(Folder& f, const std::string& path) const {
     const std::optional<KeyFile> kf = Load(path);
     if (!kf) return;
     if (const Group* g = FindGroup(*kf, "Default Applications"))
-      for (const auto& [key, value] : g->entries) Expand(f.tweaks[db_.Unalias(key)].defaults, StringList(value), nullptr);
+      for (const auto& [key, value] : g->entries)
+        Expand(f.tweaks[db_.Unalias(key)].defaults, StringList(value), nullptr);
   }
   // What update-desktop-database gathered from the folder's MimeType lines.
   void ReadCache(Folder& f, const std::string& path) const {
@@ -419,8 +434,10 @@ const char* const kDefaultsGroup = "Default Applications";
 std::optional<size_t> FindDefaultLine(const std::vector<TextLine>& lines, const std::string& wanted) {
   bool inside = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (std::optional<std::string> g = GroupHeader(lines[i].text)) inside = *g == kDefaultsGroup;
-    else if (inside && lines[i].text == wanted) return i;
+    if (std::optional<std::string> g = GroupHeader(lines[i].text))
+      inside = *g == kDefaultsGroup;
+    else if (inside && lines[i].text == wanted)
+      return i;
   }
   return std::nullopt;
 }
@@ -435,8 +452,10 @@ std::optional<size_t> FindDefaultsHeader(const std::vector<TextLine>& lines) {
 // ending of the line before it instead, so that the text ends as it did.
 void EraseLine(std::string& text, const std::vector<TextLine>& lines, size_t i) {
   const TextLine& l = lines[i];
-  if (l.ended || i == 0) text.erase(l.start, l.end - l.start);
-  else text.erase(lines[i - 1].end - 1, l.end - lines[i - 1].end + 1);
+  if (l.ended || i == 0)
+    text.erase(l.start, l.end - l.start);
+  else
+    text.erase(lines[i - 1].end - 1, l.end - lines[i - 1].end + 1);
 }
 
 }  // namespace
@@ -548,8 +567,10 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
   for (size_t done = 0; ok && done < content.size();) {
     const ssize_t n = write(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n < 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
@@ -625,11 +646,16 @@ AddedDefaults ParseAddedDefaults(const std::string& text) {
     const size_t eq = line.find('=');
     if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "file") added.file = value;
-    else if (key == "created-file") added.createdFile = value == "1";
-    else if (key == "added-section") added.addedSection = value == "1";
-    else if (key == "added-blank-line") added.addedBlankLine = value == "1";
-    else if (key == "line" && !value.empty()) added.lines.push_back(value);
+    if (key == "file")
+      added.file = value;
+    else if (key == "created-file")
+      added.createdFile = value == "1";
+    else if (key == "added-section")
+      added.addedSection = value == "1";
+    else if (key == "added-blank-line")
+      added.addedBlankLine = value == "1";
+    else if (key == "line" && !value.empty())
+      added.lines.push_back(value);
   }
   return added;
 }

@@ -51,10 +51,10 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
 // What registering added to the user's mimeapps.list, so that unregistering
 // takes out exactly that.
 struct AddedDefaults {
-  std::string file;            // the mimeapps.list they went into
-  bool createdFile = false;    // the file did not exist before
-  bool addedSection = false;   // the [Default Applications] header was ours
-  bool addedBlankLine = false; // and the blank line between it and the user's text
+  std::string file;                // the mimeapps.list they went into
+  bool createdFile = false;        // the file did not exist before
+  bool addedSection = false;       // the [Default Applications] header was ours
+  bool addedBlankLine = false;     // and the blank line between it and the user's text
   std::vector<std::string> lines;  // "type=id;" as written
   bool empty() const { return lines.empty(); }
 };

@@ -30,7 +30,8 @@ class Mpg123Decoder : public media::Decoder {
     const long* rates = nullptr;
     size_t count = 0;
     mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i) mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    for (size_t i = 0; i < count; ++i)
+      mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     if (mpg123_open(handle_, path.c_str()) != MPG123_OK) return Failure(media::kCannotOpenMp3, Error());
     // Without the scan a VBR file with no Xing header gets a length estimated

@@ -112,8 +112,10 @@ void SignalRunHolders(const std::string& entry, int sig) {
       const int fd = PidfdOpen(pid);
       if (fd < 0 && errno != ENOSYS) continue;
       if (holds()) {
-        if (fd >= 0) syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
-        else kill(pid, sig);
+        if (fd >= 0)
+          syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
+        else
+          kill(pid, sig);
         if (std::find(seen.begin(), seen.end(), pid) == seen.end()) {
           seen.push_back(pid);
           fresh = true;
@@ -192,8 +194,10 @@ bool PosixProcess::WaitForLeader(Clock::time_point until) {
   while (!LeaderEnded()) {
     const int ms = MsUntil(until);
     if (ms == 0) return false;
-    if (pidfd_ >= 0) WaitReadable(pidfd_, ms);
-    else usleep(static_cast<useconds_t>(std::min(ms, 10)) * 1000);
+    if (pidfd_ >= 0)
+      WaitReadable(pidfd_, ms);
+    else
+      usleep(static_cast<useconds_t>(std::min(ms, 10)) * 1000);
   }
   return true;
 }
@@ -214,8 +218,10 @@ void PosixProcess::Finish() {
     do {
       r = waitpid(pid_, &status, 0);
     } while (r < 0 && errno == EINTR);
-    if (r == pid_ && WIFEXITED(status)) code = WEXITSTATUS(status);
-    else if (r == pid_ && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+    if (r == pid_ && WIFEXITED(status))
+      code = WEXITSTATUS(status);
+    else if (r == pid_ && WIFSIGNALED(status))
+      code = 128 + WTERMSIG(status);
   }
   // A stopped encoder ends with 0, as a terminated process does on Windows.
   exitCode_ = stopAsked_ ? 0 : code;
@@ -226,8 +232,10 @@ void PosixProcess::Finish() {
 
 void PosixProcess::ReapAbandoned() {
   for (size_t i = 0; i < abandoned_.size();) {
-    if (waitpid(abandoned_[i], nullptr, WNOHANG) != 0) abandoned_.erase(abandoned_.begin() + static_cast<long>(i));
-    else ++i;
+    if (waitpid(abandoned_[i], nullptr, WNOHANG) != 0)
+      abandoned_.erase(abandoned_.begin() + static_cast<long>(i));
+    else
+      ++i;
   }
 }
 

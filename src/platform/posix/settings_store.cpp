@@ -58,7 +58,8 @@ mode_t DefaultMode() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.compare(0, 6, "Umask:") == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    if (line.compare(0, 6, "Umask:") == 0)
+      return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   // Without /proc the umask can only be read by setting it.
   const mode_t mask = umask(022);
   umask(mask);
@@ -195,9 +196,12 @@ std::string SettingsPath(const std::string& executablePath) {
   const std::string beside = DirName(executablePath) + "/brimvale.ini";
   if (access(beside.c_str(), F_OK) == 0) return beside;
   std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
-  else base = DirName(executablePath);
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+    base = x;
+  else if (const char* h = std::getenv("HOME"); h && *h)
+    base = std::string(h) + "/.config";
+  else
+    base = DirName(executablePath);
   const std::string dir = base + "/brimvale";
   PosixFileSystem().ForceDirectories(dir);
   return dir + "/brimvale.ini";

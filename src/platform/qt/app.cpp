@@ -42,35 +42,54 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The standard buttons of a Windows message box type (the low four bits of its flags).
 QMessageBox::StandardButtons ButtonsFor(unsigned flags) {
   switch (flags & 0x0F) {
-    case 1: return QMessageBox::Ok | QMessageBox::Cancel;
-    case 2: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case 3: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case 4: return QMessageBox::Yes | QMessageBox::No;
-    case 5: return QMessageBox::Retry | QMessageBox::Cancel;
-    default: return QMessageBox::Ok;
+    case 1:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case 2:
+      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case 3:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case 4:
+      return QMessageBox::Yes | QMessageBox::No;
+    case 5:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+      return QMessageBox::Ok;
   }
 }
 
 QMessageBox::Icon IconFor(unsigned flags) {
   switch (flags & 0xF0) {
-    case 0x10: return QMessageBox::Critical;
-    case 0x20: return QMessageBox::Question;
-    case 0x30: return QMessageBox::Warning;
-    case 0x40: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case 0x10:
+      return QMessageBox::Critical;
+    case 0x20:
+      return QMessageBox::Question;
+    case 0x30:
+      return QMessageBox::Warning;
+    case 0x40:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 
 int IdFor(int button) {
   switch (button) {
-    case QMessageBox::Ok: return ui::IDOK;
-    case QMessageBox::Cancel: return 2;
-    case QMessageBox::Abort: return 3;
-    case QMessageBox::Retry: return 4;
-    case QMessageBox::Ignore: return 5;
-    case QMessageBox::Yes: return ui::IDYES;
-    case QMessageBox::No: return ui::IDNO;
-    default: return 2;
+    case QMessageBox::Ok:
+      return ui::IDOK;
+    case QMessageBox::Cancel:
+      return 2;
+    case QMessageBox::Abort:
+      return 3;
+    case QMessageBox::Retry:
+      return 4;
+    case QMessageBox::Ignore:
+      return 5;
+    case QMessageBox::Yes:
+      return ui::IDYES;
+    case QMessageBox::No:
+      return ui::IDNO;
+    default:
+      return 2;
   }
 }
 
@@ -191,8 +210,10 @@ void QtApp::EndSession() {
   // A modal dialog runs its own loop inside the handler that opened it; it is
   // cancelled first, and the rest follows once that handler has gone on.
   if (QWidget* modal = QApplication::activeModalWidget()) {
-    if (auto* d = qobject_cast<QDialog*>(modal)) d->done(QDialog::Rejected);
-    else modal->close();
+    if (auto* d = qobject_cast<QDialog*>(modal))
+      d->done(QDialog::Rejected);
+    else
+      modal->close();
     QTimer::singleShot(0, this, [this] { EndSession(); });
     return;
   }

@@ -25,33 +25,61 @@ struct SystemColour {
 SystemColour SystemColourFor(unsigned index) {
   const auto A = QPalette::Active;
   switch (index) {
-    case 1: return {A, QPalette::NoRole, qRgb(0, 128, 128)};      // COLOR_BACKGROUND (desktop)
-    case 2: return {A, QPalette::NoRole, qRgb(0, 0, 128)};        // COLOR_ACTIVECAPTION
-    case 3: return {A, QPalette::NoRole, qRgb(128, 128, 128)};    // COLOR_INACTIVECAPTION
-    case 4: return {A, QPalette::Window, 0};                      // COLOR_MENU
-    case 5: return {A, QPalette::Base, 0};                        // COLOR_WINDOW
-    case 6: return {A, QPalette::Shadow, 0};                      // COLOR_WINDOWFRAME
-    case 7: return {A, QPalette::WindowText, 0};                  // COLOR_MENUTEXT
-    case 8: return {A, QPalette::WindowText, 0};                  // COLOR_WINDOWTEXT
-    case 9: return {A, QPalette::NoRole, qRgb(255, 255, 255)};    // COLOR_CAPTIONTEXT
-    case 10: case 11: return {A, QPalette::Window, 0};            // COLOR_ACTIVEBORDER, COLOR_INACTIVEBORDER
-    case 12: return {A, QPalette::Mid, 0};                        // COLOR_APPWORKSPACE
-    case 13: return {A, QPalette::Highlight, 0};                  // COLOR_HIGHLIGHT
-    case 14: return {A, QPalette::HighlightedText, 0};            // COLOR_HIGHLIGHTTEXT
-    case 15: return {A, QPalette::Window, 0};                     // COLOR_BTNFACE
-    case 16: return {A, QPalette::Dark, 0};                       // COLOR_BTNSHADOW
-    case 17: return {QPalette::Disabled, QPalette::Text, 0};      // COLOR_GRAYTEXT
-    case 18: return {A, QPalette::ButtonText, 0};                 // COLOR_BTNTEXT
-    case 19: return {A, QPalette::NoRole, qRgb(192, 192, 192)};   // COLOR_INACTIVECAPTIONTEXT
-    case 20: return {A, QPalette::Light, 0};                      // COLOR_BTNHIGHLIGHT
-    case 21: return {A, QPalette::Shadow, 0};                     // COLOR_3DDKSHADOW
-    case 22: return {A, QPalette::Midlight, 0};                   // COLOR_3DLIGHT
-    case 23: return {A, QPalette::ToolTipText, 0};                // COLOR_INFOTEXT
-    case 24: return {A, QPalette::ToolTipBase, 0};                // COLOR_INFOBK
-    case 26: return {A, QPalette::Link, 0};                       // COLOR_HOTLIGHT
-    case 29: return {A, QPalette::Highlight, 0};                  // COLOR_MENUHILIGHT
-    case 30: return {A, QPalette::Window, 0};                     // COLOR_MENUBAR
-    default: return {A, QPalette::NoRole, qRgb(192, 192, 192)};   // COLOR_SCROLLBAR and the rest
+    case 1:
+      return {A, QPalette::NoRole, qRgb(0, 128, 128)};  // COLOR_BACKGROUND (desktop)
+    case 2:
+      return {A, QPalette::NoRole, qRgb(0, 0, 128)};  // COLOR_ACTIVECAPTION
+    case 3:
+      return {A, QPalette::NoRole, qRgb(128, 128, 128)};  // COLOR_INACTIVECAPTION
+    case 4:
+      return {A, QPalette::Window, 0};  // COLOR_MENU
+    case 5:
+      return {A, QPalette::Base, 0};  // COLOR_WINDOW
+    case 6:
+      return {A, QPalette::Shadow, 0};  // COLOR_WINDOWFRAME
+    case 7:
+      return {A, QPalette::WindowText, 0};  // COLOR_MENUTEXT
+    case 8:
+      return {A, QPalette::WindowText, 0};  // COLOR_WINDOWTEXT
+    case 9:
+      return {A, QPalette::NoRole, qRgb(255, 255, 255)};  // COLOR_CAPTIONTEXT
+    case 10:
+    case 11:
+      return {A, QPalette::Window, 0};  // COLOR_ACTIVEBORDER, COLOR_INACTIVEBORDER
+    case 12:
+      return {A, QPalette::Mid, 0};  // COLOR_APPWORKSPACE
+    case 13:
+      return {A, QPalette::Highlight, 0};  // COLOR_HIGHLIGHT
+    case 14:
+      return {A, QPalette::HighlightedText, 0};  // COLOR_HIGHLIGHTTEXT
+    case 15:
+      return {A, QPalette::Window, 0};  // COLOR_BTNFACE
+    case 16:
+      return {A, QPalette::Dark, 0};  // COLOR_BTNSHADOW
+    case 17:
+      return {QPalette::Disabled, QPalette::Text, 0};  // COLOR_GRAYTEXT
+    case 18:
+      return {A, QPalette::ButtonText, 0};  // COLOR_BTNTEXT
+    case 19:
+      return {A, QPalette::NoRole, qRgb(192, 192, 192)};  // COLOR_INACTIVECAPTIONTEXT
+    case 20:
+      return {A, QPalette::Light, 0};  // COLOR_BTNHIGHLIGHT
+    case 21:
+      return {A, QPalette::Shadow, 0};  // COLOR_3DDKSHADOW
+    case 22:
+      return {A, QPalette::Midlight, 0};  // COLOR_3DLIGHT
+    case 23:
+      return {A, QPalette::ToolTipText, 0};  // COLOR_INFOTEXT
+    case 24:
+      return {A, QPalette::ToolTipBase, 0};  // COLOR_INFOBK
+    case 26:
+      return {A, QPalette::Link, 0};  // COLOR_HOTLIGHT
+    case 29:
+      return {A, QPalette::Highlight, 0};  // COLOR_MENUHILIGHT
+    case 30:
+      return {A, QPalette::Window, 0};  // COLOR_MENUBAR
+    default:
+      return {A, QPalette::NoRole, qRgb(192, 192, 192)};  // COLOR_SCROLLBAR and the rest
   }
 }
 
@@ -254,9 +282,7 @@ void QtCanvas::Rectangle(const TRect& r) {
   FillSpans(r, spans);
 }
 
-void QtCanvas::Ellipse(const TRect& r) {
-  RoundRect(r, r.right - r.left, r.bottom - r.top);
-}
+void QtCanvas::Ellipse(const TRect& r) { RoundRect(r, r.right - r.left, r.bottom - r.top); }
 
 void QtCanvas::RoundRect(const TRect& r, int w, int h) {
   // Each corner is a quarter of a w × h ellipse inside the rectangle; a pixel
@@ -268,8 +294,10 @@ void QtCanvas::RoundRect(const TRect& r, int w, int h) {
   for (int row = 0; row < height; ++row) {
     const double cy = row + 0.5;
     double dy = 0;
-    if (cy < ry) dy = ry - cy;
-    else if (cy > height - ry) dy = cy - (height - ry);
+    if (cy < ry)
+      dy = ry - cy;
+    else if (cy > height - ry)
+      dy = cy - (height - ry);
     double inset = 0;
     if (dy > 0 && rx > 0 && ry > 0) {
       const double t = dy / ry;
@@ -319,16 +347,17 @@ int QtCanvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   const QFontMetrics& fm = layout.Metrics();
   p_.save();
   // Each copy is clipped to its rectangle (no DT_NOCLIP).
-  p_.setClipRect(QRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)),
-                 Qt::IntersectClip);
+  p_.setClipRect(QRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)), Qt::IntersectClip);
   p_.setFont(font_);
   p_.setPen(textColor_);
   int y = r.top;
   for (const Line& l : lines) {
     const int w = layout.Width(l.text, 0, int(l.text.size()));
     int x = r.left;
-    if (flags & port::DT_CENTER) x = (r.left + r.right - w) / 2;
-    else if (flags & port::DT_RIGHT) x = r.right - w;
+    if (flags & port::DT_CENTER)
+      x = (r.left + r.right - w) / 2;
+    else if (flags & port::DT_RIGHT)
+      x = r.right - w;
     // An opaque brush fills the text's cells, as GDI's opaque background mode does.
     if (!brushClear_) p_.fillRect(QRect(x, y, w, lh), brush_);
     for (const auto& [dx, piece] : layout.Pieces(l.text)) p_.drawText(QPoint(x + dx, y + fm.ascent()), piece);

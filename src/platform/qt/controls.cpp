@@ -28,7 +28,7 @@ class EditBox : public QtControl<ui::Control> {
   std::string Text() const override {
     const QString shown = edit_->text();
     return shown == QFile::decodeName(QByteArray::fromStdString(bytes_)) ? bytes_
-                                                                          : QFile::encodeName(shown).toStdString();
+                                                                         : QFile::encodeName(shown).toStdString();
   }
   void SetText(const std::string& t) override {
     bytes_ = t;
@@ -125,8 +125,8 @@ class FixedHeightDelegate : public QStyledItemDelegate {
     p->save();
     p->setClipRect(opt.rect);
     p->setFont(opt.font);
-    p->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                            : QPalette::Text));
+    p->setPen(
+        opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     p->drawText(r.adjusted(0, -lift, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     p->restore();
   }
@@ -184,8 +184,10 @@ class ListControl : public QtControl<ui::ListBox> {
   }
   int ItemIndex() const override { return list_->currentRow(); }
   void SetItemIndex(int i) override {
-    if (i >= 0 && i < list_->count()) list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
-    else list_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+    if (i >= 0 && i < list_->count())
+      list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+    else
+      list_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
   }
 
  private:
@@ -229,9 +231,15 @@ Created CreateLabel(const CreateArgs& a) {
   l->setMargin(0);
   l->setIndent(0);
   switch (ui::AlignmentOf(d)) {
-    case ui::Align::Center: l->setAlignment(Qt::AlignTop | Qt::AlignHCenter); break;
-    case ui::Align::Right: l->setAlignment(Qt::AlignTop | Qt::AlignRight); break;
-    default: l->setAlignment(Qt::AlignTop | Qt::AlignLeft); break;
+    case ui::Align::Center:
+      l->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+      break;
+    case ui::Align::Right:
+      l->setAlignment(Qt::AlignTop | Qt::AlignRight);
+      break;
+    default:
+      l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+      break;
   }
   l->setGeometry(d.bounds.left, d.bounds.top, d.bounds.width, d.bounds.height);
   if (d.Has(ui::AlignRight)) return {std::make_unique<RightAlignedLabel>(d, l), l};
@@ -255,7 +263,8 @@ Created CreateButton(const CreateArgs& a) {
 Created CreateListBox(const CreateArgs& a) {
   const ui::ControlDesc& d = a.desc;
   auto* l = new ListWidget(a.parent);
-  l->setSelectionMode(d.Has(ui::MultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  l->setSelectionMode(d.Has(ui::MultiSelect) ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
   l->setUniformItemSizes(true);
   l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   if (d.itemHeight > 0) l->setItemDelegate(new FixedHeightDelegate(d.itemHeight, l));
@@ -299,9 +308,12 @@ Created CreateGroupBox(const CreateArgs& a) {
 Created CreatePanel(const CreateArgs& a) {
   const ui::ControlDesc& d = a.desc;
   auto* f = new QFrame(a.parent);
-  if (d.Has(ui::NoBorder)) f->setFrameStyle(QFrame::NoFrame);
-  else if (d.Has(ui::BevelLowered)) f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  else f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  if (d.Has(ui::NoBorder))
+    f->setFrameStyle(QFrame::NoFrame);
+  else if (d.Has(ui::BevelLowered))
+    f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  else
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
   f->setLineWidth(1);
   // A panel covers what lies beneath it (the Progress view lies over the main window's controls).
   f->setAutoFillBackground(true);
@@ -313,17 +325,39 @@ Created CreatePanel(const CreateArgs& a) {
 Created CreateControl(const CreateArgs& a) {
   Created made;
   switch (a.desc.kind) {
-    case ui::Kind::Label: made = CreateLabel(a); break;
-    case ui::Kind::Edit: made = CreateEdit(a); break;
-    case ui::Kind::Button: made = CreateButton(a); break;
-    case ui::Kind::ListBox: made = CreateListBox(a); break;
-    case ui::Kind::CheckBox: made = CreateCheckBox(a); break;
-    case ui::Kind::ComboBox: made = CreateComboBox(a); break;
-    case ui::Kind::GroupBox: made = CreateGroupBox(a); break;
-    case ui::Kind::Panel: made = CreatePanel(a); break;
-    case ui::Kind::ExLabel: made = CreateExLabel(a); break;
-    case ui::Kind::UrlLabel: made = CreateUrlLabel(a); break;
-    case ui::Kind::UrlImage: made = CreateUrlImage(a); break;
+    case ui::Kind::Label:
+      made = CreateLabel(a);
+      break;
+    case ui::Kind::Edit:
+      made = CreateEdit(a);
+      break;
+    case ui::Kind::Button:
+      made = CreateButton(a);
+      break;
+    case ui::Kind::ListBox:
+      made = CreateListBox(a);
+      break;
+    case ui::Kind::CheckBox:
+      made = CreateCheckBox(a);
+      break;
+    case ui::Kind::ComboBox:
+      made = CreateComboBox(a);
+      break;
+    case ui::Kind::GroupBox:
+      made = CreateGroupBox(a);
+      break;
+    case ui::Kind::Panel:
+      made = CreatePanel(a);
+      break;
+    case ui::Kind::ExLabel:
+      made = CreateExLabel(a);
+      break;
+    case ui::Kind::UrlLabel:
+      made = CreateUrlLabel(a);
+      break;
+    case ui::Kind::UrlImage:
+      made = CreateUrlImage(a);
+      break;
   }
   const ui::ControlDesc& d = a.desc;
   QWidget* w = made.widget;

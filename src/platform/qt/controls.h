@@ -24,8 +24,8 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 struct CreateArgs {
   const ui::ControlDesc& desc;
   const ui::FormDesc& form;
-  QWidget* parent;                 // the form's window, or the control's container
-  std::function<void()> click;     // runs the click rule for this control
+  QWidget* parent;              // the form's window, or the control's container
+  std::function<void()> click;  // runs the click rule for this control
 };
 
 // A control made: the form layer's control and its widget, owned by the parent widget.
@@ -59,11 +59,16 @@ class QtControl : public Base {
     return caption_;
   }
   void SetText(const std::string& t) override {
-    if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(Q(t));
-    else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(t));
-    else if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
-    else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(t));
-    else caption_ = t;
+    if (auto* l = qobject_cast<QLabel*>(w_))
+      l->setText(Q(t));
+    else if (auto* b = qobject_cast<QAbstractButton*>(w_))
+      b->setText(Q(t));
+    else if (auto* e = qobject_cast<QLineEdit*>(w_))
+      e->setText(Q(t));
+    else if (auto* g = qobject_cast<QGroupBox*>(w_))
+      g->setTitle(Q(t));
+    else
+      caption_ = t;
   }
   bool Enabled() const override { return w_->isEnabled(); }
   void SetEnabled(bool e) override { w_->setEnabled(e); }

@@ -112,14 +112,13 @@ FolderPickerDialog::FolderPickerDialog(const std::string& root, const std::strin
   connect(proxy_, &QAbstractItemModel::rowsInserted, this, follow, Qt::QueuedConnection);
   connect(model_, &QFileSystemModel::directoryLoaded, this, follow, Qt::QueuedConnection);
   connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { follow_.clear(); });
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            ok_->setEnabled(current.isValid());
-            if (!selecting_) follow_.clear();
-            if (!current.isValid()) return;
-            const QString path = PathOf(current);
-            if (onSelectionChanged) onSelectionChanged(QFile::encodeName(path).toStdString());
-          });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    ok_->setEnabled(current.isValid());
+    if (!selecting_) follow_.clear();
+    if (!current.isValid()) return;
+    const QString path = PathOf(current);
+    if (onSelectionChanged) onSelectionChanged(QFile::encodeName(path).toStdString());
+  });
 }
 
 void FolderPickerDialog::showEvent(QShowEvent* e) {
@@ -127,7 +126,12 @@ void FolderPickerDialog::showEvent(QShowEvent* e) {
   if (shown_) return;
   shown_ = true;
   // The initialisation notice comes once the dialog is on the screen.
-  QMetaObject::invokeMethod(this, [this] { if (onShown) onShown(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (onShown) onShown();
+      },
+      Qt::QueuedConnection);
 }
 
 QString FolderPickerDialog::PathOf(const QModelIndex& proxyIndex) const {
@@ -168,9 +172,7 @@ bool QtFolderPicker::Browse(const Request& request, Callback& callback, std::str
   FolderPickerDialog dialog(request.rootDir, request.title, owner);
   const intptr_t handle = reinterpret_cast<intptr_t>(&dialog);
   dialog.onShown = [&] { callback.Notice(handle, port::BFFM_INITIALIZED, nullptr); };
-  dialog.onSelectionChanged = [&](const std::string& path) {
-    callback.Notice(handle, port::BFFM_SELCHANGED, &path);
-  };
+  dialog.onSelectionChanged = [&](const std::string& path) { callback.Notice(handle, port::BFFM_SELCHANGED, &path); };
   open_ = &dialog;
   const int result = app_.RunModal(dialog);
   open_ = nullptr;

@@ -24,9 +24,8 @@ QFont WindowFont(const ui::FormDesc& desc) {
     // Any proportional Japanese sans: prefer a name that says gothic or sans.
     const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
     for (const QString& f : japanese)
-      if (!QFontDatabase::isFixedPitch(f) &&
-          (f.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive) ||
-           f.contains(QStringLiteral("Sans"), Qt::CaseInsensitive))) {
+      if (!QFontDatabase::isFixedPitch(f) && (f.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive) ||
+                                              f.contains(QStringLiteral("Sans"), Qt::CaseInsensitive))) {
         family = f;
         break;
       }

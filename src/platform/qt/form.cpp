@@ -50,8 +50,8 @@ std::vector<std::string> LocalNames(const QMimeData* mime) {
 }
 
 Qt::WindowFlags FlagsFor(const ui::FormDesc& d) {
-  Qt::WindowFlags f = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                      Qt::WindowCloseButtonHint;
+  Qt::WindowFlags f =
+      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (d.border == ui::FormDesc::Border::Dialog) return f | Qt::Dialog;
   f |= Qt::Window;
   if (d.minimizeBox) f |= Qt::WindowMinimizeButtonHint;
@@ -101,13 +101,17 @@ void FormWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void FormWindow::dragEnterEvent(QDragEnterEvent* e) {
-  if (!LocalNames(e->mimeData()).empty()) e->acceptProposedAction();
-  else e->ignore();
+  if (!LocalNames(e->mimeData()).empty())
+    e->acceptProposedAction();
+  else
+    e->ignore();
 }
 
 void FormWindow::dragMoveEvent(QDragMoveEvent* e) {
-  if (!LocalNames(e->mimeData()).empty()) e->acceptProposedAction();
-  else e->ignore();
+  if (!LocalNames(e->mimeData()).empty())
+    e->acceptProposedAction();
+  else
+    e->ignore();
 }
 
 void FormWindow::dropEvent(QDropEvent* e) {
@@ -120,8 +124,7 @@ void FormWindow::dropEvent(QDropEvent* e) {
   form_.Dropped(names);
 }
 
-QtForm::QtForm(QtApp& app, const ui::FormDesc& desc, ui::FormEvents& sink)
-    : app_(app), desc_(desc), sink_(sink) {
+QtForm::QtForm(QtApp& app, const ui::FormDesc& desc, ui::FormEvents& sink) : app_(app), desc_(desc), sink_(sink) {
   window_ = new FormWindow(*this, nullptr);
   window_->setObjectName(Q(desc.name));
   window_->setWindowTitle(Q(desc.caption));

@@ -11,8 +11,8 @@
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
-#include "platform/qt/folder_picker.h"
 #include "platform/qt/app.h"
+#include "platform/qt/folder_picker.h"
 
 namespace {
 

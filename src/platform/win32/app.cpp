@@ -36,8 +36,8 @@ const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor)
   wc.lpszClassName = name.c_str();
   if (name != kPanelClass && name != kUrlLabelClass && name != kUrlImageClass) {
     wc.hIcon = LoadIconA(instance_, "MAINICON");
-    wc.hIconSm = static_cast<HICON>(LoadImageA(instance_, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hIconSm = static_cast<HICON>(
+        LoadImageA(instance_, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   }
   // A class left registered by an earlier instance in this process is reused.
   if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)

@@ -132,7 +132,8 @@ Created Panel::Create(const CreateArgs& a) {
 
 Created GroupBox::Create(const CreateArgs& a) {
   const ui::ControlDesc& d = a.desc;
-  if (!a.hasChildren) return Made<NativeControl<ui::Control>>(a, CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, d.bounds.height));
+  if (!a.hasChildren)
+    return Made<NativeControl<ui::Control>>(a, CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, d.bounds.height));
   // A panel holds the box's controls; the frame inside it draws the box.
   auto window = std::make_unique<PanelWindow>(d.Has(ui::BevelLowered));
   HWND h = window->CreateIn(a, "");
@@ -144,17 +145,28 @@ Created GroupBox::Create(const CreateArgs& a) {
 
 Created CreateControl(const CreateArgs& a) {
   switch (a.desc.kind) {
-    case ui::Kind::Label: return Label::Create(a);
-    case ui::Kind::Edit: return Edit::Create(a);
-    case ui::Kind::Button: return Button::Create(a);
-    case ui::Kind::ListBox: return ListBox::Create(a);
-    case ui::Kind::CheckBox: return CheckBox::Create(a);
-    case ui::Kind::ComboBox: return ComboBox::Create(a);
-    case ui::Kind::GroupBox: return GroupBox::Create(a);
-    case ui::Kind::Panel: return Panel::Create(a);
-    case ui::Kind::ExLabel: return ExLabel::Create(a);
-    case ui::Kind::UrlLabel: return UrlLabel::Create(a);
-    case ui::Kind::UrlImage: return UrlImage::Create(a);
+    case ui::Kind::Label:
+      return Label::Create(a);
+    case ui::Kind::Edit:
+      return Edit::Create(a);
+    case ui::Kind::Button:
+      return Button::Create(a);
+    case ui::Kind::ListBox:
+      return ListBox::Create(a);
+    case ui::Kind::CheckBox:
+      return CheckBox::Create(a);
+    case ui::Kind::ComboBox:
+      return ComboBox::Create(a);
+    case ui::Kind::GroupBox:
+      return GroupBox::Create(a);
+    case ui::Kind::Panel:
+      return Panel::Create(a);
+    case ui::Kind::ExLabel:
+      return ExLabel::Create(a);
+    case ui::Kind::UrlLabel:
+      return UrlLabel::Create(a);
+    case ui::Kind::UrlImage:
+      return UrlImage::Create(a);
   }
   throw std::logic_error("no such control kind");
 }

@@ -14,8 +14,8 @@ namespace win32 {
 struct CreateArgs {
   const ui::ControlDesc& desc;
   const ui::FormDesc& form;
-  HWND parent;       // the form, or the control's container
-  int id;            // the control's id in WM_COMMAND
+  HWND parent;  // the form, or the control's container
+  int id;       // the control's id in WM_COMMAND
   HINSTANCE instance;
   HFONT font;        // the form's font
   bool hasChildren;  // other controls name this one as their parent
@@ -86,7 +86,6 @@ class NativeControl : public Base {
   HWND text_;
   HFONT font_;
 };
-
 
 class Label : public NativeControl<ui::Control> {
  public:
@@ -164,7 +163,6 @@ class ComboBox : public NativeControl<ui::ComboBox> {
     SendMessageA(hwnd_, CB_SETCURSEL, (i >= 0 && i < n) ? static_cast<WPARAM>(i) : static_cast<WPARAM>(-1), 0);
   }
 };
-
 
 // A group box: a plain frame (also the horizontal rule), or, with controls
 // inside, a panel holding the frame.

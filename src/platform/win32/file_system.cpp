@@ -20,8 +20,9 @@ void Win32FileSystem::ForceDirectories(const std::string& folder) {
 
 std::string Win32FileSystem::AbsolutePath(const std::string& path) {
   // "C:\..." and "\\server\..." stand as they are; "a.wav", "\a.wav" and "C:a.wav" are relative.
-  const bool absolute = (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
-                        (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+  const bool absolute =
+      (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+      (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
   if (path.empty() || absolute) return path;
   const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
@@ -77,7 +78,8 @@ std::string Win32FileSystem::ComparablePath(const std::string& path) {
   // characters, not on the bytes of the code page. The result only serves
   // comparisons, so it is UTF-8, which holds every name whole.
   if (!full.empty()) {
-    const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()), nullptr, 0);
+    const int n =
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()), nullptr, 0);
     std::wstring upper(static_cast<size_t>(n), L'\0');
     if (n > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()),
                               upper.data(), n) == n)

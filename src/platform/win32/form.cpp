@@ -50,8 +50,10 @@ Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& si
     popup_ = CreatePopupMenu();
     for (size_t i = 0; i < desc.popup.size(); ++i) {
       const ui::MenuItemDesc& m = desc.popup[i];
-      if (m.caption == "-") AppendMenuA(popup_, MF_SEPARATOR, 0, nullptr);
-      else AppendMenuA(popup_, MF_STRING, i + 1, ToAnsi(m.caption).c_str());
+      if (m.caption == "-")
+        AppendMenuA(popup_, MF_SEPARATOR, 0, nullptr);
+      else
+        AppendMenuA(popup_, MF_STRING, i + 1, ToAnsi(m.caption).c_str());
     }
   }
 }
@@ -72,8 +74,8 @@ void Win32Form::CreateControls() {
     const int id = kFirstControlId + static_cast<int>(i);
     bool hasChildren = false;
     for (const auto& c : desc_.controls) hasChildren = hasChildren || c.parent == d.name;
-    const CreateArgs args{d, desc_, d.parent.empty() ? hwnd_ : hwnds_.at(d.parent), id, app_.instance(), font,
-                          hasChildren};
+    const CreateArgs args{d,    desc_,      d.parent.empty() ? hwnd_ : hwnds_.at(d.parent), id, app_.instance(),
+                          font, hasChildren};
     Created made = CreateControl(args);
     if (auto* label = dynamic_cast<ExLabel*>(made.control.get())) exLabels_.push_back(label);
     if (made.frame) frames.push_back(made.frame);
@@ -107,9 +109,9 @@ void Win32Form::SetDefaultButton(ui::Control& button) {
 
 void Win32Form::AddHint(HWND control, const std::string& hint) {
   if (!tooltip_) {
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                               app_.instance(), nullptr);
+    tooltip_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, app_.instance(), nullptr);
     if (!tooltip_) return;
     SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(app_.Font(desc_.fontFace, desc_.fontHeight)), FALSE);
   }
@@ -260,8 +262,8 @@ void Win32Form::ShowPopup(HWND from, LPARAM pos) {
   } else {
     p = {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
   }
-  const UINT cmd = static_cast<UINT>(
-      TrackPopupMenu(popup_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y, 0, hwnd_, nullptr));
+  const UINT cmd = static_cast<UINT>(TrackPopupMenu(
+      popup_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y, 0, hwnd_, nullptr));
   if (cmd >= 1 && cmd <= desc_.popup.size()) {
     const std::string handler = desc_.popup[cmd - 1].onClick;
     ui::RunHandler(app_, sink_, handler);
@@ -276,8 +278,10 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (it == byId_.end()) break;
       const ui::ControlDesc& d = *it->second;
       const WORD code = HIWORD(wp);
-      if ((d.kind == ui::Kind::Button || d.kind == ui::Kind::CheckBox) && code == BN_CLICKED) Click(d);
-      else if (d.kind == ui::Kind::ListBox && code == LBN_DBLCLK) ui::RunHandler(app_, sink_, d.onClick);
+      if ((d.kind == ui::Kind::Button || d.kind == ui::Kind::CheckBox) && code == BN_CLICKED)
+        Click(d);
+      else if (d.kind == ui::Kind::ListBox && code == LBN_DBLCLK)
+        ui::RunHandler(app_, sink_, d.onClick);
       return 0;
     }
     case WM_SHOWWINDOW:

@@ -79,14 +79,14 @@ class Win32Form : public ui::Form, public Window {
   std::vector<ExLabel*> exLabels_;  // windowless labels, in creation order
   HWND tooltip_ = nullptr;
   HMENU popup_ = nullptr;
-  HWND focus_ = nullptr;        // the control that had the focus when the window was deactivated
-  HWND defaultShown_ = nullptr; // the button drawn as default
-  std::string defaultName_;     // the button Enter presses when no button has the focus
+  HWND focus_ = nullptr;         // the control that had the focus when the window was deactivated
+  HWND defaultShown_ = nullptr;  // the button drawn as default
+  std::string defaultName_;      // the button Enter presses when no button has the focus
   bool shown_ = false;
   bool closed_ = false;
   bool modal_ = false;
   int modalResult_ = ui::mrNone;
-  SIZE pendingSize_{0, 0};      // client size set while minimised
+  SIZE pendingSize_{0, 0};  // client size set while minimised
   bool hasPendingSize_ = false;
 };
 

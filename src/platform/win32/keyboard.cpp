@@ -38,8 +38,10 @@ std::vector<HWND> Win32Form::TabStops() const {
 
 void Win32Form::FocusFirst() {
   const std::vector<HWND> stops = TabStops();
-  if (!stops.empty()) ::SetFocus(stops.front());
-  else ::SetFocus(hwnd_);
+  if (!stops.empty())
+    ::SetFocus(stops.front());
+  else
+    ::SetFocus(hwnd_);
 }
 
 void Win32Form::MoveFocus(bool forward) {
@@ -51,7 +53,8 @@ void Win32Form::MoveFocus(bool forward) {
     f = GetParent(f);
   auto it = std::find(stops.begin(), stops.end(), f);
   size_t i;
-  if (it == stops.end()) i = forward ? 0 : stops.size() - 1;
+  if (it == stops.end())
+    i = forward ? 0 : stops.size() - 1;
   else {
     const size_t at = static_cast<size_t>(it - stops.begin());
     i = forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
@@ -75,7 +78,8 @@ bool Win32Form::Mnemonic(char c) {
         return true;
       case ui::Kind::CheckBox:
         ::SetFocus(h);
-        SendMessageA(h, BM_SETCHECK, SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+        SendMessageA(h, BM_SETCHECK, SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED,
+                     0);
         if (!d.onClick.empty()) Click(d);
         return true;
       case ui::Kind::Label: {

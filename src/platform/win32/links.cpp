@@ -173,9 +173,9 @@ UrlLabel::~UrlLabel() = default;
 Created UrlLabel::Create(const CreateArgs& a) {
   const ui::Rect& b = a.desc.bounds;
   auto w = std::make_unique<UrlLabelWindow>(a.desc, a.font);
-  HWND h = CreateWindowExA(0, kUrlLabelClass, a.Caption().c_str(), a.Style(), b.left, b.top, b.width, b.height,
-                           a.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance,
-                           static_cast<Window*>(w.get()));
+  HWND h =
+      CreateWindowExA(0, kUrlLabelClass, a.Caption().c_str(), a.Style(), b.left, b.top, b.width, b.height, a.parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(w.get()));
   if (!h) throw base::Error("ウィンドウを作成できません");
   return {std::make_unique<UrlLabel>(a.desc, std::move(w)), h};
 }
@@ -206,9 +206,9 @@ Created UrlImage::Create(const CreateArgs& a) {
   // Sized to its picture.
   const SIZE pic = w->PictureSize();
   const int iw = pic.cx > 0 ? pic.cx : b.width, ih = pic.cy > 0 ? pic.cy : b.height;
-  HWND h = CreateWindowExA(0, kUrlImageClass, "", a.Style(), b.left, b.top, iw, ih, a.parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance,
-                           static_cast<Window*>(w.get()));
+  HWND h =
+      CreateWindowExA(0, kUrlImageClass, "", a.Style(), b.left, b.top, iw, ih, a.parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(w.get()));
   if (!h) throw base::Error("ウィンドウを作成できません");
   return {std::make_unique<UrlImage>(a.desc, std::move(w)), h};
 }

@@ -24,8 +24,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
     win32::Win32FolderBrowser browser;
     // The text rules follow the system's code page, not only code page 932.
-    app::Services services{app,  encoder, fs, settings, verb, browser, win32::WindowsTraits(),
-                           win32::CommandLineArguments()};
+    app::Services services{
+        app, encoder, fs, settings, verb, browser, win32::WindowsTraits(), win32::CommandLineArguments()};
     rc = app::RunApplication(services);
   }
   CoUninitialize();

@@ -74,7 +74,8 @@ struct MediaFoundation {
     mf.createReader = reinterpret_cast<CreateReaderFn>(
         reinterpret_cast<void*>(GetProcAddress(readwrite, "MFCreateSourceReaderFromURL")));
     // Started once and never shut down: the reader may be used from any thread.
-    mf.started = mf.startup && mf.createMediaType && mf.createReader && SUCCEEDED(mf.startup(MF_VERSION, MFSTARTUP_LITE));
+    mf.started =
+        mf.startup && mf.createMediaType && mf.createReader && SUCCEEDED(mf.startup(MF_VERSION, MFSTARTUP_LITE));
     return mf;
   }
 };
@@ -131,8 +132,7 @@ class MediaFoundationSource : public PcmSource {
       used_ = 0;
       DWORD flags = 0;
       IMFSample* sample = nullptr;
-      const HRESULT hr =
-          reader_->ReadSample(MF_SOURCE_READER_FIRST_AUDIO_STREAM, 0, nullptr, &flags, nullptr, &sample);
+      const HRESULT hr = reader_->ReadSample(MF_SOURCE_READER_FIRST_AUDIO_STREAM, 0, nullptr, &flags, nullptr, &sample);
       if (FAILED(hr) || (flags & MF_SOURCE_READERF_ERROR)) {
         Release(sample);
         Fail(reason, HResultText(hr));
@@ -194,7 +194,8 @@ class AcmSource : public PcmSource {
     size_t start = media::Id3v2TagSize(head);
     while (start < head.size() && head[start] == '\0') ++start;  // padding after the tag
     std::optional<media::FrameHeader> first;
-    while (start + 4 <= head.size() && !(first = media::ParseFrameHeader(std::string_view(head).substr(start)))) ++start;
+    while (start + 4 <= head.size() && !(first = media::ParseFrameHeader(std::string_view(head).substr(start))))
+      ++start;
     if (!first || first->layer != 3) return Fail(reason, "MPEG Layer III のフレームがありません");
     // An encoder's Xing/Info frame holds no audio (ACM would give it as a
     // frame of silence). Its LAME delay and padding are dropped as libmpg123

@@ -64,8 +64,8 @@ bool Win32Process::Start(const port::EncoderCommand& cmd, bool hideConsole) {
   std::vector<char> line(cmd.commandLine.begin(), cmd.commandLine.end());
   line.push_back('\0');
   // Suspended until it is in the job: nothing it starts can escape it.
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED,
-                      nullptr, nullptr, &si, &info_)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
+                      nullptr, &si, &info_)) {
     info_ = PROCESS_INFORMATION{};
     CloseHandles();
     return false;
@@ -124,8 +124,6 @@ bool Win32Process::Terminate() {
   return running && ended;
 }
 
-intptr_t Win32Process::WaitHandle() const {
-  return info_.hProcess ? reinterpret_cast<intptr_t>(info_.hProcess) : -1;
-}
+intptr_t Win32Process::WaitHandle() const { return info_.hProcess ? reinterpret_cast<intptr_t>(info_.hProcess) : -1; }
 
 }  // namespace win32

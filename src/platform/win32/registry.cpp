@@ -33,8 +33,7 @@ std::string Win32Registry::ReadDefault() {
   if (RegQueryValueExA(current_, "", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
     throw base::Error(port::RegistryMessage(port::kRegReadFail, ""));
   // REG_EXPAND_SZ is taken as it stands, unexpanded.
-  if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw base::Error(port::RegistryMessage(port::kRegBadType, ""));
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw base::Error(port::RegistryMessage(port::kRegBadType, ""));
   data.resize(std::min<size_t>(got, data.size()));
   const size_t zero = data.find('\0');
   if (zero != std::string::npos) data.resize(zero);
@@ -62,8 +61,8 @@ void DeleteTree(HKEY parent, const std::string& name) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     DWORD count = 0, longest = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) == ERROR_SUCCESS) {
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr) == ERROR_SUCCESS) {
       // The names first: deleting while enumerating would shift the indexes.
       std::vector<std::string> names;
       std::vector<char> buf(longest + 1);
@@ -86,9 +85,7 @@ void Win32Registry::DeleteKeyTree(const std::string& path) {
   DeleteTree(root_, path);
 }
 
-std::unique_ptr<port::Registry> ClassesRootRegistry() {
-  return std::make_unique<Win32Registry>(HKEY_CLASSES_ROOT);
-}
+std::unique_ptr<port::Registry> ClassesRootRegistry() { return std::make_unique<Win32Registry>(HKEY_CLASSES_ROOT); }
 
 settings::RegistryShellVerb ShellVerb(const std::string& exePath) {
   return settings::RegistryShellVerb(&ClassesRootRegistry, exePath, ToAnsi(settings::kVerbCaption));

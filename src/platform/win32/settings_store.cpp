@@ -95,8 +95,8 @@ bool IniFileStore::Write(const std::string& content) {
   DWORD attributes = GetFileAttributesA(path_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return false;
-    attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    attributes &=
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   }
   if (attributes == INVALID_FILE_ATTRIBUTES || attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
   RemoveLeftovers(path_);
