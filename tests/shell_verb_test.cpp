@@ -14,13 +14,16 @@ class MemoryRegistry : public port::Registry {
   struct Key {
     std::optional<std::string> value;
     bool stringType = true;
+    std::map<std::string, std::string> named;  // named values, by folded name
   };
   static std::string Fold(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   }
   void Put(const std::string& path, std::optional<std::string> value, bool stringType = true) {
-    keys[Fold(path)] = {std::move(value), stringType};
+    Key& k = keys[Fold(path)];
+    k.value = std::move(value);
+    k.stringType = stringType;
   }
   bool OpenKey(const std::string& path, bool create) override {
     const std::string k = Fold(path);
@@ -43,6 +46,10 @@ class MemoryRegistry : public port::Registry {
     ++writes;
     keys.at(current).value = v;
   }
+  void WriteValue(const std::string& name, const std::string& v) override {
+    ++writes;
+    keys.at(current).named[Fold(name)] = v;
+  }
   void CloseKey() override { current.clear(); }
   void DeleteKeyTree(const std::string& path) override {
     const std::string k = Fold(path);
@@ -59,6 +66,11 @@ class MemoryRegistry : public port::Registry {
     return it->second.value.value_or("");
   }
   bool Has(const std::string& path) { return keys.count(Fold(path)) != 0; }
+  std::optional<std::string> Named(const std::string& path, const std::string& name) {
+    auto it = keys.find(Fold(path));
+    if (it == keys.end() || !it->second.named.count(Fold(name))) return std::nullopt;
+    return it->second.named.at(Fold(name));
+  }
 
   std::map<std::string, Key> keys;
   std::string current;
@@ -75,9 +87,11 @@ TEST(ShellVerb, RegistersUnderTheTypeOfEachExtensionThatHasOne) {
   settings::RegisterShellVerb(reg, kExe);
   EXPECT_EQ(reg.Value("wavfile\\shell\\BrimvaleEncode"), "&Brimvaleに送る");
   EXPECT_EQ(reg.Value("wavfile\\shell\\BrimvaleEncode\\command"), "\"C:\\Program Files\\Tools\\brimvale.exe\" \"%1\"");
+  // Explorer hides a verb without it once more than 15 files are selected.
+  EXPECT_EQ(reg.Named("wavfile\\shell\\BrimvaleEncode", "MultiSelectModel"), "Player");
   EXPECT_EQ(reg.Value("wavfile\\shell"), "play") << "the type's default verb is untouched";
   EXPECT_FALSE(reg.Has(".mp3")) << "an extension without a key is only read";
-  EXPECT_EQ(reg.writes, 2);
+  EXPECT_EQ(reg.writes, 3);
 
   reg.Put("wavfile\\shell\\BrimvaleEncode\\extra", "x");
   settings::UnregisterShellVerb(reg);
@@ -94,7 +108,7 @@ TEST(ShellVerb, SharedTypesEmptyTypesAndMissingRights) {
   shared.Put(".wav", "audio");
   shared.Put(".MP3", "AUDIO");
   settings::RegisterShellVerb(shared, "C:\\b.exe");
-  EXPECT_EQ(shared.writes, 4);
+  EXPECT_EQ(shared.writes, 6);
   EXPECT_EQ(shared.Value("audio\\shell\\brimvaleencode\\command"), "\"C:\\b.exe\" \"%1\"");
 
   MemoryRegistry empty;

@@ -28,6 +28,9 @@ class Registry {
   virtual std::string ReadDefault() = 0;
   // Writes the current key's default value; throws base::Error with kRegWriteFail.
   virtual void WriteDefault(const std::string& value) = 0;
+  // Writes a named text value of the current key; throws base::Error with
+  // kRegWriteFail, the value's name put in.
+  virtual void WriteValue(const std::string& name, const std::string& value) = 0;
   virtual void CloseKey() = 0;
   // Deletes the key with all its subkeys; failure is passed over.
   virtual void DeleteKeyTree(const std::string& path) = 0;

@@ -1,5 +1,8 @@
 #include "settings/shell_verb.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace settings {
 
 std::string VerbCommand(const std::string& executablePath) {
@@ -25,10 +28,14 @@ std::string TypeName(port::Registry& reg, const std::string& extension) {
   return type;
 }
 
-void WriteKey(port::Registry& reg, const std::string& path, const std::string& value) {
+// Writes the key's default value, and the named values after it while the
+// key is open.
+void WriteKey(port::Registry& reg, const std::string& path, const std::string& value,
+              std::initializer_list<std::pair<const char*, const char*>> named = {}) {
   if (reg.OpenKey(path, true)) {
     try {
       reg.WriteDefault(value);
+      for (const auto& [name, text] : named) reg.WriteValue(name, text);
     } catch (...) {
       reg.CloseKey();
       throw;
@@ -44,7 +51,7 @@ void RegisterShellVerb(port::Registry& reg, const std::string& executablePath, c
     const std::string type = TypeName(reg, ext);
     if (type.empty()) continue;
     const std::string verb = type + "\\shell\\" + kVerbName;
-    WriteKey(reg, verb, caption);
+    WriteKey(reg, verb, caption, {{kMultiSelectName, kMultiSelectValue}});
     WriteKey(reg, verb + "\\command", VerbCommand(executablePath));
   }
 }

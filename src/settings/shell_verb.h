@@ -12,6 +12,10 @@ namespace settings {
 
 constexpr const char* kVerbName = "BrimvaleEncode";
 constexpr const char* kVerbCaption = "&Brimvaleに送る";
+// Beside the caption: Explorer offers the verb for any number of selected
+// files (without it, for 15 at most), and starts it once per file.
+constexpr const char* kMultiSelectName = "MultiSelectModel";
+constexpr const char* kMultiSelectValue = "Player";
 
 // The command value: the executable's path in quotes, a blank and "%1".
 std::string VerbCommand(const std::string& executablePath);

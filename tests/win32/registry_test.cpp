@@ -19,6 +19,18 @@ std::string Default(const std::string& path, DWORD* type = nullptr) {
   return std::string(buf, size).c_str();
 }
 
+// A key's named REG_SZ value; "<none>" when the key or value is missing or of another type.
+std::string Named(const std::string& path, const char* name) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<none>";
+  char buf[256] = {};
+  DWORD size = sizeof buf, t = 0;
+  const LONG r = RegQueryValueExA(k, name, nullptr, &t, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS || t != REG_SZ) return "<none>";
+  return std::string(buf, size).c_str();
+}
+
 bool KeyExists(const std::string& path) {
   HKEY k;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
@@ -95,6 +107,8 @@ TEST_F(ShellVerbRegistry, RegisterWritesTheVerbUnderTheTypeAndUnregisterRemovesI
   EXPECT_EQ(Default(key + "\\command", &t2), "\"" + exe + "\" \"%1\"");
   EXPECT_EQ(t1, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(t2, static_cast<DWORD>(REG_SZ));
+  // Explorer keeps offering the verb for more than 15 selected files.
+  EXPECT_EQ(Named(key, "MultiSelectModel"), "Player");
   // The type's default verb is not touched; the extension without a key gets nothing.
   EXPECT_EQ(Default(type_ + "\\shell"), "play");
   EXPECT_FALSE(KeyExists(".mp3"));
@@ -105,6 +119,7 @@ TEST_F(ShellVerbRegistry, RegisterWritesTheVerbUnderTheTypeAndUnregisterRemovesI
   SetDefault(key + "\\other", REG_SZ, Sz("y"));
   verb.Unregister();
   EXPECT_FALSE(KeyExists(key));
+  EXPECT_EQ(Named(key, "MultiSelectModel"), "<none>");
   EXPECT_TRUE(KeyExists(type_ + "\\shell"));
   EXPECT_EQ(Default(type_ + "\\shell"), "play");
   // With nothing left to delete a second removal reports nothing.

@@ -40,12 +40,14 @@ std::string Win32Registry::ReadDefault() {
   return data;
 }
 
-void Win32Registry::WriteDefault(const std::string& value) {
+void Win32Registry::WriteDefault(const std::string& value) { WriteValue("", value); }
+
+void Win32Registry::WriteValue(const std::string& name, const std::string& value) {
   // The value is ANSI text already (ShellVerb below converts the caption), so
   // a path's bytes are written exactly as they are.
-  if (!current_ || RegSetValueExA(current_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+  if (!current_ || RegSetValueExA(current_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                   static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
-    throw base::Error(port::RegistryMessage(port::kRegWriteFail, ""));
+    throw base::Error(port::RegistryMessage(port::kRegWriteFail, name));
 }
 
 void Win32Registry::CloseKey() {

@@ -22,6 +22,7 @@ class Win32Registry : public port::Registry {
   bool OpenKey(const std::string& path, bool create) override;
   std::string ReadDefault() override;
   void WriteDefault(const std::string& value) override;
+  void WriteValue(const std::string& name, const std::string& value) override;
   void CloseKey() override;
   void DeleteKeyTree(const std::string& path) override;
 
