@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/instances.h"
 #include "base/text.h"
 #include "encode/command_line.h"
 
@@ -81,6 +82,17 @@ void TOggEncodeF::Invoke(const std::string& handler) { handlers_.Run(*this, hand
 // ---- start-up and closing ----
 
 void TOggEncodeF::FormShow() {
+  // Other starts are heard only now: what they send goes after the loaded
+  // list (which replaces the list) and this start's own arguments. Also when
+  // FormShow fails, or later starts would wait for nothing.
+  struct Listen {
+    TOggEncodeF& form;
+    ~Listen() {
+      if (!form.channel_) return;
+      form.accepting_ = true;
+      form.channel_->Listen(form, form.form_->NativeHandle());
+    }
+  } listen{*this};
   // Drop acceptance is switched on by the front end for a form that accepts drops.
   LoadSettings();
   // A relative argument names a file of the folder the program was started in;
@@ -88,6 +100,22 @@ void TOggEncodeF::FormShow() {
   std::vector<std::string> names;
   for (const std::string& arg : s_.args) names.push_back(s_.fs.AbsolutePath(arg));
   AppendNames(names);
+}
+
+void TOggEncodeF::Receive(const std::string& message) {
+  ui::Dispatch(s_.app, [&] {
+    std::vector<std::string> names;
+    if (!UnpackNames(message, names)) return;
+    if (names.empty()) {
+      form_->Activate();
+      return;
+    }
+    if (inOptions_)
+      for (const std::string& n : names)
+        if (!HasLineBreak(n)) handedInOptions_.push_back(n);
+    // As arguments are: during a run too, which then encodes them.
+    AppendNames(names);
+  });
 }
 
 void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
@@ -116,7 +144,16 @@ void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) {
 bool TOggEncodeF::FormCloseQuery() {
   // Before the settings were loaded a save would lose the file's list.
   if (!settingsFile_.Loaded()) return true;
+  // Names handed over after this save would be lost with the window: their
+  // senders wait, and try again while the close is still open.
+  accepting_ = false;
+  struct Reopen {
+    TOggEncodeF& form;
+    bool& canClose;
+    ~Reopen() { form.accepting_ = form.channel_ && !canClose; }
+  };
   bool canClose = true;
+  Reopen reopen{*this, canClose};
   if (pnlProgress.Visible()) {
     btnStopEncodeClick();
     canClose = false;
@@ -169,10 +206,26 @@ void TOggEncodeF::btnBrowseOutputDirClick() {
 
 void TOggEncodeF::btnOptionClick() {
   SaveSettings();
-  if (options_.form().ShowModal() == ui::mrOk)
+  handedInOptions_.clear();
+  inOptions_ = true;
+  int result;
+  try {
+    result = options_.form().ShowModal();
+  } catch (...) {
+    inOptions_ = false;
+    throw;
+  }
+  inOptions_ = false;
+  if (result == ui::mrOk) {
     SaveSettings();
-  else
+  } else {
+    // The reload brings back the list saved before the dialog: what other
+    // starts handed over meanwhile follows it again.
     LoadSettings();
+    std::vector<std::string> handed;
+    handed.swap(handedInOptions_);
+    AppendNames(handed);
+  }
 }
 
 // ---- the source list ----

@@ -10,6 +10,7 @@
 #include "app/encode_run.h"
 #include "app/option_form.h"
 #include "app/services.h"
+#include "port/instance_channel.h"
 #include "settings/settings_file.h"
 #include "ui/handlers.h"
 #include "ui/ui.h"
@@ -22,7 +23,7 @@ extern const char* const kEncoderStartFailed;  // "Ogg Vorbis Encoderが実行�
 // Names refused at intake because the settings file could not hold them.
 extern const char* const kLineBreakRefused;  // "名前に改行を含むファイルはリストに追加できません。"
 
-class TOggEncodeF : public ui::FormEvents {
+class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
  public:
   // The dialogs are only kept here: the program creates them after the main
   // window (its first window) and they live as long as it does.
@@ -37,6 +38,14 @@ class TOggEncodeF : public ui::FormEvents {
   // Stops a run in progress; when the run has ended and saved, or at once
   // when none runs, the window closes. A failed save does not hold it open.
   void EndSession() override;
+
+  // Other starts hand their files over through the channel once FormShow has
+  // loaded the settings and taken the arguments.
+  void TakeNamesFrom(port::InstanceChannel& channel) { channel_ = &channel; }
+  // InstanceReceiver: names are taken from the first showing until the
+  // window closes; none at all bring the window to the front.
+  bool Accepting() const override { return accepting_; }
+  void Receive(const std::string& message) override;
 
   // Handlers of the main window.
   void btnStartEncodeClick();
@@ -95,6 +104,13 @@ class TOggEncodeF : public ui::FormEvents {
   EncodeRun* run_ = nullptr;    // the run on the stack of the Start handler, if any
   bool closeRefused_ = false;   // a close was refused once because the save failed
   bool endingSession_ = false;  // the session ends: close once the run is over, whatever the save says
+
+  port::InstanceChannel* channel_ = nullptr;
+  bool accepting_ = false;
+  // Names handed over while the options dialog is open, taken again if its
+  // cancel reloads the list.
+  bool inOptions_ = false;
+  std::vector<std::string> handedInOptions_;
 
   // Keyboard state around the Progress view: the control that had the focus,
   // and the controls switched off so that the keyboard reaches Stop only.

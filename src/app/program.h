@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/about_form.h"
+#include "app/instances.h"
 #include "app/main_form.h"
 #include "app/option_form.h"
 #include "app/services.h"
@@ -27,7 +28,9 @@ class Program {
 };
 
 // Sets the title, creates the windows and runs the message loop until the
-// main window has closed; returns the exit code (always 0).
-int RunApplication(Services& services);
+// main window has closed; returns the exit code (always 0). With a channel,
+// a start while another instance runs hands its arguments to that instance
+// instead and ends without a window (and so without saving anything).
+int RunApplication(Services& services, port::InstanceChannel* instances = nullptr, const HandOverTiming& timing = {});
 
 }  // namespace app

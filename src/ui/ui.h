@@ -112,6 +112,9 @@ class Form {
   virtual Control* FocusedControl() = 0;
   // The button that Enter presses when no other button has the focus.
   virtual void SetDefaultButton(Control& button) = 0;
+  // Brings the window to the front and restores it when minimised (the
+  // desktop may only flash it instead).
+  virtual void Activate() = 0;
 
   // The Tag value of the form.
   int Tag() const { return tag_; }

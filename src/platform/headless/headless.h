@@ -36,6 +36,7 @@ class HeadlessForm : public ui::Form {
   void EndModal(int result) override { modalResult_ = result; }
   ui::Control* FocusedControl() override;
   void SetDefaultButton(ui::Control& button) override;
+  void Activate() override { ++activations; }
 
   // Test actions, each run as the message loop runs a handler.
   void Click(const std::string& control);  // a button, or a double-click of the list
@@ -54,6 +55,7 @@ class HeadlessForm : public ui::Form {
   bool Closed() const { return closed_; }
   const std::vector<ui::WindowState>& States() const { return states_; }
   int dropFinishCount = 0;
+  int activations = 0;  // how often the window was brought to the front
   // Runs while the form is shown modally; returns the modal result.
   std::function<int(HeadlessForm&)> onShowModal;
 

@@ -194,6 +194,13 @@ void QtForm::SetDefaultButton(ui::Control& button) {
     if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(name == button.Desc().name);
 }
 
+void QtForm::Activate() {
+  // On X11 the window manager decides whether the window really comes up.
+  if (window_->isMinimized()) window_->showNormal();
+  window_->raise();
+  window_->activateWindow();
+}
+
 QWidget* QtForm::Widget(const std::string& name) const {
   auto it = widgets_.find(name);
   return it == widgets_.end() ? nullptr : it->second;

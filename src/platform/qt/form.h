@@ -57,6 +57,7 @@ class QtForm : public ui::Form {
   intptr_t NativeHandle() const override { return reinterpret_cast<intptr_t>(window_); }
   ui::Control* FocusedControl() override;
   void SetDefaultButton(ui::Control& button) override;
+  void Activate() override;
 
   // Shows the form without a modal loop (the main window); the first showing runs FormShow.
   void Show();

@@ -13,6 +13,7 @@
 #include "platform/posix/settings_store.h"
 #include "platform/qt/app.h"
 #include "platform/qt/folder_picker.h"
+#include "platform/qt/instance_channel.h"
 
 namespace {
 
@@ -50,9 +51,12 @@ int main(int argc, char** argv) {
   posix::PosixProcess encoder;
   posix::PosixFileSystem fs;
   const std::string exe = posix::ExecutablePath();
-  posix::FileSettingsStore settings(posix::SettingsPath(exe));
+  const std::string settingsPath = posix::SettingsPath(exe);
+  posix::FileSettingsStore settings(settingsPath);
   posix::DesktopEntryVerb verb(exe);
   qtui::QtFolderPicker picker(app);
   app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), args};
-  return app::RunApplication(services);
+  // A start while the user's window is open hands its files to that window.
+  qtui::LocalInstanceChannel instances(qtui::InstanceName(settingsPath));
+  return app::RunApplication(services, &instances);
 }

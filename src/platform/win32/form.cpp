@@ -107,6 +107,13 @@ void Win32Form::SetDefaultButton(ui::Control& button) {
   UpdateDefaultButton();
 }
 
+void Win32Form::Activate() {
+  if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+  // Granted when the sender allowed it (AllowSetForegroundWindow); otherwise
+  // the system only flashes the taskbar button.
+  SetForegroundWindow(hwnd_);
+}
+
 void Win32Form::AddHint(HWND control, const std::string& hint) {
   if (!tooltip_) {
     tooltip_ =
@@ -271,6 +278,10 @@ void Win32Form::ShowPopup(HWND from, LPARAM pos) {
 }
 
 LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (messageHook) {
+    LRESULT result = 0;
+    if (messageHook(msg, wp, lp, result)) return result;
+  }
   switch (msg) {
     case WM_COMMAND: {
       if (lp == 0) break;  // menus answer through TrackPopupMenu's result

@@ -2,6 +2,7 @@
 // the form description; its keyboard rules are in keyboard.cpp.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ class Win32Form : public ui::Form, public Window {
   intptr_t NativeHandle() const override { return reinterpret_cast<intptr_t>(hwnd_); }
   ui::Control* FocusedControl() override;
   void SetDefaultButton(ui::Control& button) override;
+  void Activate() override;
 
   // Shows the window modelessly; the first showing runs FormShow.
   void Show();
@@ -51,6 +53,9 @@ class Win32Form : public ui::Form, public Window {
   void Click(const ui::ControlDesc& desc);
   // The tooltip window that shows the controls' hints (null without hints).
   HWND Tooltip() const { return tooltip_; }
+  // Sees every message first; true when it answered it (the result in the
+  // last argument). The channel of other starts takes WM_COPYDATA here.
+  std::function<bool(UINT, WPARAM, LPARAM, LRESULT&)> messageHook;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;

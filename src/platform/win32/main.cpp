@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
+#include "platform/win32/instance_channel.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/win32/registry.h"
@@ -26,7 +27,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The text rules follow the system's code page, not only code page 932.
     app::Services services{
         app, encoder, fs, settings, verb, browser, win32::WindowsTraits(), win32::CommandLineArguments()};
-    rc = app::RunApplication(services);
+    // A start while the user's window is open hands its files to that window.
+    win32::Win32InstanceChannel instances(win32::InstanceMutexName(), ui::MainFormDesc().className);
+    rc = app::RunApplication(services, &instances);
   }
   CoUninitialize();
   return rc;
