@@ -1,0 +1,132 @@
+// brimvale.exe started many times in a quick loop: one window takes every
+// file, exactly one program stays, and its save on close holds them all.
+#include <set>
+
+#include "harness.h"
+#include "settings/profile.h"
+
+namespace {
+
+constexpr int kTrials = 5;
+constexpr int kLaterStarts = 50;
+
+// Handles the messages of this thread while waiting, so that a start looking
+// for the running window is never held up by a window of this process.
+void Pump(DWORD ms) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+struct WindowOf {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
+  auto* a = reinterpret_cast<WindowOf*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == a->pid && IsWindowVisible(h) && harness::ClassName(h) == "TOggEncodeF") {
+    a->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The entries of the window's list, read through the list box's messages
+// from this process. The wide messages, with room to spare: Wine's reply to a
+// narrow LB_GETTEXT from another process can be longer than LB_GETTEXTLEN said.
+std::set<std::string> ListedIn(HWND window, int& count) {
+  HWND list = FindWindowExA(window, nullptr, "ListBox", nullptr);
+  std::set<std::string> items;
+  count = list ? static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)) : -1;
+  for (int i = 0; i < count; ++i) {
+    const LRESULT len = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+    if (len < 0) continue;
+    std::vector<wchar_t> w(static_cast<size_t>(len) * 2 + 64, L'\0');
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(w.data()));
+    char ansi[4096] = {};
+    WideCharToMultiByte(CP_ACP, 0, w.data(), -1, ansi, sizeof ansi - 1, nullptr, nullptr);
+    items.insert(ansi);
+  }
+  return items;
+}
+
+TEST(ManyStarts, EveryFileOfFiftyQuickStartsReachesTheOneWindowAndItsSave) {
+  int namesArrived = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial + 1));
+    // The settings file lies beside the copy of the program.
+    const std::string dir = harness::FreshDir();
+    const std::string exe = dir + "\\brimvale.exe", ini = dir + "\\brimvale.ini";
+    ASSERT_TRUE(CopyFileA((harness::ExeDir() + "\\brimvale.exe").c_str(), exe.c_str(), FALSE));
+
+    std::vector<PROCESS_INFORMATION> started;
+    std::set<std::string> expected;
+    // At once, without waiting for the first window: some starts find it
+    // still being created. Relative names, made absolute by each start.
+    for (int i = 0; i <= kLaterStarts; ++i) {
+      const std::string name = i == 0 ? "first.wav" : "track " + std::to_string(i) + ".wav";
+      std::string line = "\"" + exe + "\" \"" + name + "\"";
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      PROCESS_INFORMATION pi{};
+      ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+      CloseHandle(pi.hThread);
+      started.push_back(pi);
+      expected.insert(dir + "\\" + name);
+    }
+
+    // Every start but one hands its file over and ends, successfully.
+    std::vector<PROCESS_INFORMATION> running = started;
+    const DWORD deadline = GetTickCount() + 120000;
+    while (running.size() > 1 && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+      std::vector<PROCESS_INFORMATION> left;
+      for (const PROCESS_INFORMATION& pi : running) {
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) {
+          left.push_back(pi);
+          continue;
+        }
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+      }
+      running.swap(left);
+      Pump(20);
+    }
+    Pump(300);
+    size_t alive = 0;
+    for (const PROCESS_INFORMATION& pi : running) alive += WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0;
+    EXPECT_EQ(alive, 1u) << "programs left running";
+    EXPECT_EQ(GetFileAttributesA(ini.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a start that handed its file over saved the settings";
+
+    if (alive == 1) {
+      WindowOf w{running[0].dwProcessId, nullptr};
+      EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&w));
+      ASSERT_NE(w.found, nullptr);
+      int shown = 0;
+      EXPECT_EQ(ListedIn(w.found, shown), expected) << "the window's list";
+      EXPECT_EQ(shown, kLaterStarts + 1);
+      // Exit: the window saves and closes.
+      PostMessageA(w.found, WM_CLOSE, 0, 0);
+      EXPECT_EQ(WaitForSingleObject(running[0].hProcess, 30000), WAIT_OBJECT_0);
+      settings::Profile saved(harness::ReadAll(ini));
+      const int count = saved.ReadInteger("List", "Count", -1);
+      std::set<std::string> listed;
+      for (int i = 0; i < count; ++i) listed.insert(saved.ReadString("List", std::to_string(i), ""));
+      EXPECT_EQ(count, kLaterStarts + 1);
+      EXPECT_EQ(listed, expected) << "the saved list";
+      if (count == kLaterStarts + 1 && listed == expected) namesArrived += count;
+    }
+    for (const PROCESS_INFORMATION& pi : started) {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+    }
+  }
+  std::printf("%d trials of %d starts: %d of %d names arrived\n", kTrials, kLaterStarts + 1, namesArrived,
+              kTrials * (kLaterStarts + 1));
+}
+
+}  // namespace
