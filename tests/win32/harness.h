@@ -203,7 +203,10 @@ class TestApp : public win32::Win32App {
  public:
   using Win32App::Win32App;
   void OpenUrl(const std::string& url) override { opened.push_back(url); }
+  // A monitor of this DPI for the windows created while it is set (0: the system's).
+  int DpiAt(POINT where) const override { return dpi ? dpi : Win32App::DpiAt(where); }
   std::vector<std::string> opened;
+  int dpi = 0;
 };
 
 TestApp& App();

@@ -54,6 +54,25 @@ HFONT Win32App::Font(const std::string& face, int height) {
   return font;
 }
 
+int Win32App::DpiAt(POINT where) const {
+  // GetDpiForMonitor (Windows 8.1) is looked up at run time; older systems have one DPI.
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto getDpiForMonitor = [] {
+    HMODULE shcore = LoadLibraryA("shcore.dll");
+    return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+  }();
+  UINT x = 0, y = 0;
+  if (getDpiForMonitor && getDpiForMonitor(MonitorFromPoint(where, MONITOR_DEFAULTTONEAREST), 0, &x, &y) == S_OK &&
+      y > 0)
+    return static_cast<int>(y);
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
 std::unique_ptr<ui::Form> Win32App::CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) {
   auto form = std::make_unique<Win32Form>(*this, desc, sink, main_ ? main_->hwnd() : nullptr);
   if (!main_) main_ = form.get();

@@ -34,8 +34,11 @@ class Win32App : public ui::App {
   void OpenUrl(const std::string& url) override;
 
   HINSTANCE instance() const { return instance_; }
-  // The form font of the face and height, made once and kept.
+  // The form font of the face and height in pixels, made once and kept.
   HFONT Font(const std::string& face, int height);
+  // The DPI of the monitor at a point on the screen, where a new window goes
+  // (per monitor where the system tells, else the system's).
+  virtual int DpiAt(POINT where) const;
   // The face name the font mapper gave the forms' font.
   std::wstring FontFace(HFONT font) const { return FaceOf(font); }
   // The main window: the first form created while there was none.
