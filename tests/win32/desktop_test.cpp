@@ -47,7 +47,7 @@ class ScaledWindow : public harness::MainWindow {
   LONG FontHeight() {
     LOGFONTW lf{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageA(H("btnStartEncode"), WM_GETFONT, 0, 0)), sizeof lf, &lf);
-    return std::labs(lf.lfHeight);
+    return lf.lfHeight * harness::FormFontHeight() / 12;
   }
 };
 
@@ -257,6 +257,146 @@ TEST(StandardUserVerb, RefusedByTheClassesRootItLandsUnderTheUserAndIsRemovedThe
     EXPECT_EQ(UserDefault(key), "<none>") << ext;
     EXPECT_EQ(UserDefault(key + "\\command"), "<none>") << ext;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Found {
+  DWORD pid;
+  HWND window;
+};
+
+BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
+  auto* f = reinterpret_cast<Found*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == f->pid && IsWindowVisible(h) && harness::Text(h) == "Brimvale") {
+    f->window = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The system's DPI as the user set it (LogPixels), 96 when unset.
+DWORD LogPixels() {
+  DWORD dpi = 96, size = sizeof dpi;
+  RegGetValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", RRF_RT_REG_DWORD, nullptr, &dpi, &size);
+  return dpi;
+}
+
+// brimvale.exe itself, started with the system at 144 DPI (the setting a
+// user makes), lays its main window out half as large again. Wine reads the
+// setting once per session: run-wine.sh runs this in a prefix set to 144.
+TEST(ProgramAtHighDpi, TheMainWindowsClientAreaIs733By337) {
+  if (LogPixels() != 144) GTEST_SKIP() << "the prefix is not set to 144 DPI";
+  const std::string dir = harness::FreshDir();
+  const std::string exe = dir + "\\brimvale.exe";
+  ASSERT_TRUE(CopyFileA((harness::ExeDir() + "\\brimvale.exe").c_str(), exe.c_str(), FALSE));
+  std::string line = "\"" + exe + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+  Found found{pi.dwProcessId, nullptr};
+  for (int i = 0; i < 400 && !found.window; ++i) {
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&found));
+  }
+  RECT client{};
+  if (found.window) {
+    GetClientRect(found.window, &client);
+    PostMessageA(found.window, WM_CLOSE, 0, 0);
+  }
+  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ASSERT_NE(found.window, nullptr) << "the main window did not appear";
+  EXPECT_NEAR(client.right, 733, 1);
+  EXPECT_NEAR(client.bottom, 337, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels a caption paints in a box of the given size with the font.
+std::vector<COLORREF> Render(HFONT font, const std::string& text, int width, int height, UINT flags) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT r{0, 0, width, height};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_SINGLELINE);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+class FallbackFont : public harness::MainWindow {};
+
+// With whichever gothic is installed (Wine has IPAPGothic, not the designed
+// face), every caption fits its box whole and every label's accelerator
+// underline lies inside the label's 12 pixels.
+TEST_F(FallbackFont, CaptionsFitAndAcceleratorsShowInsideTheirBoxes) {
+  Show();
+  for (const ui::ControlDesc& c : ui::MainFormDesc().controls) {
+    if (c.caption.empty() || (c.kind != ui::Kind::Label && c.kind != ui::Kind::Button) || c.Has(ui::AlignRight))
+      continue;
+    SCOPED_TRACE(c.name);
+    HWND h = H(c.name);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+    RECT box;
+    GetClientRect(h, &box);
+    const std::string text = harness::Ansi(c.caption);
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT need{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &need, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    const int room = c.kind == ui::Kind::Button ? box.right - 6 : box.right;
+    EXPECT_LE(need.right, room) << c.caption;
+    if (c.kind != ui::Kind::Label || text.find('&') == std::string::npos) continue;
+    // The underline is what the prefix adds to the caption drawn without it.
+    std::string plain = text;
+    plain.erase(plain.find('&'), 1);
+    EXPECT_NE(Render(font, text, box.right, box.bottom, 0), Render(font, plain, box.right, box.bottom, DT_NOPREFIX))
+        << "no underline inside the box";
+  }
+}
+
+// The caption-less group box is a horizontal rule: something of it is drawn.
+TEST_F(FallbackFont, TheGroupBoxRuleIsDrawn) {
+  Show();
+  HWND rule = H("GroupBox1");
+  RedrawWindow(Main(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT r;
+  GetClientRect(rule, &r);
+  HDC dc = GetDC(rule);
+  // The etched frame's colours, along the whole width.
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  int drawn = 0, columns = 0;
+  for (int x = 10; x < r.right - 10; x += 7, ++columns) {
+    bool line = false;
+    for (int y = 0; y < r.bottom; ++y) {
+      const COLORREF c = GetPixel(dc, x, y);
+      line = line || c == shadow || c == light;
+    }
+    drawn += line;
+  }
+  ReleaseDC(rule, dc);
+  EXPECT_EQ(drawn, columns);
 }
 
 }  // namespace

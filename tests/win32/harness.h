@@ -55,6 +55,10 @@ inline std::string Utf8FromAnsi(const std::string& ansi) {
   return s;
 }
 
+// The forms' lfHeight: the designed face by its character height 12, a
+// fallback (Wine's IPAPGothic) by its cell height 12, so its underlines fit.
+inline LONG FormFontHeight() { return win32::IsFallbackFace(ui::kFontFace) ? 12 : -12; }
+
 inline std::string Text(HWND h) {
   char buf[4096] = {};
   GetWindowTextA(h, buf, sizeof buf);

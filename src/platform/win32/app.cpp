@@ -45,11 +45,19 @@ const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor)
   return classes_.emplace(name, name).first->second;
 }
 
-HFONT Win32App::Font(const std::string& face, int height) {
-  auto key = std::make_pair(face, height);
+HFONT Win32App::Font(const std::string& face, int height, const ui::FormDesc* form, int dpi) {
+  // The designed face is the same for every form; a fallback is fitted per form.
+  const bool fitted = form && IsFallbackFace(face);
+  auto key = std::make_tuple(face, height, fitted ? form->name : std::string());
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   HFONT font = CreateFormFont(face, height);
+  if (fitted) {
+    if (const int width = FittingWidth(font, *form, dpi)) {
+      DeleteObject(font);
+      font = CreateFormFont(face, height, width);
+    }
+  }
   fonts_[key] = font;
   return font;
 }

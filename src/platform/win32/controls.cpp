@@ -1,5 +1,7 @@
 #include "platform/win32/controls.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "platform/win32/ex_label.h"
@@ -183,11 +185,43 @@ Created Panel::Create(const CreateArgs& a) {
   return {std::make_unique<Panel>(a.desc, std::move(window), nullptr, a.font), h};
 }
 
+namespace {
+
+// A caption-less group box drawn as a horizontal rule: the etched line at the
+// foot of the box, where a group box's frame lies with the designed font. The
+// system's own painting depends on the font and the control library (Wine's
+// themed one leaves two stubs at the ends).
+LRESULT CALLBACK RuleProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r;
+      GetClientRect(h, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      RECT line{r.left, r.bottom > 2 ? r.bottom - 2 : 0, r.right, r.bottom};
+      DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(h, &RuleProc, id);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(h, msg, wp, lp);
+}
+
+}  // namespace
+
 Created GroupBox::Create(const CreateArgs& a) {
   const ui::ControlDesc& d = a.desc;
-  if (!a.hasChildren)
-    return Made<NativeControl<ui::Control>>(a,
-                                            CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, a.Bounds().height));
+  if (!a.hasChildren) {
+    HWND h = CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, a.Bounds().height);
+    if (d.Has(ui::Rule) && d.caption.empty()) SetWindowSubclass(h, &RuleProc, 1, 0);
+    return Made<NativeControl<ui::Control>>(a, h);
+  }
   // A panel holds the box's controls; the frame inside it draws the box.
   auto window = std::make_unique<PanelWindow>(d.Has(ui::BevelLowered));
   HWND h = window->CreateIn(a, "");

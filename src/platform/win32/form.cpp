@@ -77,7 +77,7 @@ Win32Form::~Win32Form() {
     if (i) DestroyIcon(i);
 }
 
-HFONT Win32Form::FormFont() const { return app_.Font(desc_.fontFace, ToPixels(desc_.fontHeight, dpi_)); }
+HFONT Win32Form::FormFont() const { return app_.Font(desc_.fontFace, ToPixels(desc_.fontHeight, dpi_), &desc_, dpi_); }
 
 void Win32Form::SetIcons() {
   // The icon chosen by the size the title bar and the task bar ask at this
