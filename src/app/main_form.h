@@ -71,7 +71,7 @@ class TOggEncodeF : public ui::FormEvents {
  private:
   void EnterProgressView();
   void LeaveProgressView();
-  void ReportFailures(const std::vector<std::string>& failed);
+  void ReportFailures(const std::vector<EncodeRun::Failure>& failed);
   void ReportRefused(const std::vector<std::string>& refused);
   // The values of the settings file as the controls hold them now.
   settings::Values HeldSettings(bool withList);
@@ -89,6 +89,7 @@ class TOggEncodeF : public ui::FormEvents {
   ui::Control& lblFileName;
   ui::Control& lblNowCount;
   ui::Control& lblTotalCount;
+  ui::ProgressBar& barProgress;
   widgets::TFolderDialog folderDialog1_;  // FolderDialog1, every property at its default
   settings::SettingsFile settingsFile_;
 

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/mp3_decoder.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
@@ -54,5 +55,8 @@ int main(int argc, char** argv) {
   posix::DesktopEntryVerb verb(exe);
   qtui::QtFolderPicker picker(app);
   app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), args};
+  // MP3 sources are decoded here and their tags carried over.
+  services.newDecoder = posix::NewMp3Decoder;
+  services.tagOptions.cp932 = posix::Cp932ToUtf8;
   return app::RunApplication(services);
 }
