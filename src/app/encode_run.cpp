@@ -262,6 +262,9 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole) {
     start.errors = &entry.errors;
     if (!s_.encoder.Start(command, start)) return End::StartFailed;
     const int code = WaitForEncoder(&entry);
+    // An encoder the run gives up on is ended here, so that nothing feeds
+    // from or writes into this entry once it is gone.
+    if (code == port::kStillActive) s_.encoder.Terminate();
     const port::FileStamp after = s_.fs.Stat(output);
     ClaimFile(after);
     const bool decodeFailed = entry.decoder && entry.decoder->Failed();

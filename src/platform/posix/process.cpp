@@ -421,6 +421,9 @@ bool PosixProcess::Start(const port::EncoderCommand& cmd, const port::StartOptio
   }
   if (readErrors) {
     errorFd_ = err[0];
+    // Non-blocking, so that the last read after a cancel cannot wait on a
+    // pipe that something still holds open.
+    fcntl(errorFd_, F_SETFL, fcntl(errorFd_, F_GETFL) | O_NONBLOCK);
     reader_ = std::thread(DrainErrors, options.errors, errorFd_, cancelRead_);
   }
   return true;
