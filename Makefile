@@ -13,11 +13,11 @@ PREFIX ?= /usr/local
 # (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
 # Xvfb and its tools, the validators.
 RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
-  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev
+  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
 TEST_PKGS := $(DIST_PKGS) clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
-  lame gstreamer1.0-plugins-good qt6-translations-l10n
+  lame gstreamer1.0-plugins-good
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
   dist-win dist-screenshots test test-linux test-fuzz test-win test-dist bench fuzz clean

@@ -2,6 +2,7 @@
 # Screenshots of the Windows program's dialogs under wine64 on a virtual X
 # server: the options dialog, the about box and the folder browser, each
 # opened from the main window with the keyboard.
+# BRIMVALE_DPI=144 takes them at 144 DPI.
 # Usage: tools/win32_dialog_screenshots.sh [build/win64] [output folder]
 set -euo pipefail
 build=$(cd "${1:-build/win64}" && pwd)
@@ -18,7 +19,7 @@ mkdir -p "$app"
 cp "$build/brimvale.exe" "$app/"
 printf '[Option]\r\nBitRate=3\r\nShellExt=1\r\n' > "$app/brimvale.ini"
 
-(cd "$app" && "$wine" explorer /desktop=brimvale,800x600 brimvale.exe >/dev/null 2>&1 &)
+(cd "$app" && "$wine" explorer /desktop=brimvale,"$wine_desktop_size" brimvale.exe >/dev/null 2>&1 &)
 for _ in $(seq 1 60); do
   xdotool search --name 'brimvale' >/dev/null 2>&1 && break
   sleep 0.5

@@ -21,7 +21,7 @@ printf '[Setting]\r\nOggPath=test_encoder.exe\r\n[List]\r\nCount=3\r\n0=C:\\éŸ³æ
 
 export BRIMVALE_TEST_SLEEP_MS=60000
 # A Wine desktop window draws the title bar (caption, icon, buttons) itself.
-(cd "$app" && "$wine" explorer /desktop=brimvale,800x600 brimvale.exe >/dev/null 2>&1 &)
+(cd "$app" && "$wine" explorer /desktop=brimvale,"$wine_desktop_size" brimvale.exe >/dev/null 2>&1 &)
 for _ in $(seq 1 60); do
   xdotool search --name 'brimvale' >/dev/null 2>&1 && break
   sleep 0.5

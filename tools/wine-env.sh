@@ -28,16 +28,25 @@ unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
 export WINELOADER=$wine WINESERVER=$wineserver WINEDLLOVERRIDES="mscoree,mshtml="
 
+# The screen and Wine desktop of the screenshots: 800 x 600 at 96 DPI, grown
+# with BRIMVALE_DPI as a monitor of that DPI would be.
+wine_desktop_size="$((800 * ${BRIMVALE_DPI:-96} / 96))x$((600 * ${BRIMVALE_DPI:-96} / 96))"
+
 # Starts an Xvfb of its own for the screenshots and points DISPLAY at it.
 wine_xvfb() {
   local display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 800x600x24 -nolisten tcp &
+  Xvfb "$display" -screen 0 "${wine_desktop_size}x24" -nolisten tcp &
   xvfb_pid=$!
   export DISPLAY=$display
   sleep 1
 }
 
+# With BRIMVALE_DPI set (144 for 150 %), the prefix's DPI before anything
+# else starts: Wine reads it once per session.
 wine_boot() {
   "$wine" wineboot -i >/dev/null 2>&1 || true
+  if [ -n "${BRIMVALE_DPI:-}" ]; then
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$BRIMVALE_DPI" /f >/dev/null 2>&1
+  fi
   "$wineserver" -w
 }

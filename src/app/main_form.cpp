@@ -13,7 +13,6 @@ namespace {
 const char* const kAddFilter =
     "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
     "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*";
-const char* const kEncoderFilter = "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*";
 
 // Entries named in the failure message before the rest are only counted.
 constexpr size_t kFailuresNamed = 5;
@@ -152,7 +151,9 @@ void TOggEncodeF::btnAboutClick() { about_.form().ShowModal(); }
 
 void TOggEncodeF::btnBrowseOggClick() {
   ui::OpenFileOptions o;
-  o.filter = kEncoderFilter;
+  // The platform's filters: on Windows exactly the specified ones.
+  o.filter = s_.traits.encoderFilter;
+  o.executableFilter = s_.traits.executableFilter;
   o.defaultExt = "exe";
   o.multiSelect = false;
   std::vector<std::string> files;

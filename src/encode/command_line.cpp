@@ -10,6 +10,7 @@ Traits Traits::Windows() {
   t.maxCommandLine = 32767;
   t.windowsCommandLine = true;
   t.newline = "\r\n";
+  t.encoderFilter = "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*";
   return t;
 }
 
@@ -24,6 +25,9 @@ Traits Traits::Posix() {
   t.newline = "\n";
   // Linux paths reach 4,096 bytes; a value is read whole up to this length.
   t.maxProfileValue = 65535;
+  // oggenc has no extension here: executables first, the encoder by its name, everything.
+  t.encoderFilter = "実行ファイル|*|oggenc|oggenc|すべてのファイル|*";
+  t.executableFilter = 0;
   return t;
 }
 

@@ -21,6 +21,10 @@ struct Traits {
   bool utf8TagOption = false;                // tag values are passed as UTF-8 with "--utf8"
   std::string newline = "\r\n";              // line end of the settings file
   size_t maxProfileValue = 1023;             // longest text value read from the settings file
+  // The encoder dialog's filters ("caption|pattern|..."), and the index of the
+  // one that lists only executable files (-1: none).
+  std::string encoderFilter;
+  int executableFilter = -1;
 
   static Traits Windows();
   static Traits Posix();

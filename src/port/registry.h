@@ -23,6 +23,9 @@ class Registry {
   virtual ~Registry() = default;
   // Opens an existing key (create false) or creates it and its missing parents.
   virtual bool OpenKey(const std::string& path, bool create) = 0;
+  // Whether the last OpenKey failed because access was refused (the key may
+  // exist), rather than because the key was missing.
+  virtual bool LastOpenRefused() const { return false; }
   // The current key's default value as text; empty when missing. Throws
   // base::Error with kRegBadType or kRegReadFail.
   virtual std::string ReadDefault() = 0;

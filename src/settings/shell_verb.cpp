@@ -1,5 +1,7 @@
 #include "settings/shell_verb.h"
 
+#include "base/error.h"
+
 namespace settings {
 
 std::string VerbCommand(const std::string& executablePath) {
@@ -25,35 +27,56 @@ std::string TypeName(port::Registry& reg, const std::string& extension) {
   return type;
 }
 
-void WriteKey(port::Registry& reg, const std::string& path, const std::string& value) {
+// True when the value was written; a key that cannot be made is passed over.
+// With tolerant set, a refused write is a false result rather than an error.
+bool WriteKey(port::Registry& reg, const std::string& path, const std::string& value, bool tolerant = false) {
+  bool written = false;
   if (reg.OpenKey(path, true)) {
     try {
       reg.WriteDefault(value);
-    } catch (...) {
+      written = true;
+    } catch (const base::Error&) {
       reg.CloseKey();
-      throw;
+      if (!tolerant) throw;
+      return false;
     }
   }
   reg.CloseKey();
+  return written;
 }
 
 }  // namespace
 
-void RegisterShellVerb(port::Registry& reg, const std::string& executablePath, const std::string& caption) {
+std::string UserVerbKey(const std::string& extension) {
+  return std::string("Software\\Classes\\SystemFileAssociations\\") + extension + "\\shell\\" + kVerbName;
+}
+
+void RegisterShellVerb(port::Registry& reg, const std::string& executablePath, const std::string& caption,
+                       port::Registry* user) {
   for (const char* ext : kExtensions) {
     const std::string type = TypeName(reg, ext);
-    if (type.empty()) continue;
-    const std::string verb = type + "\\shell\\" + kVerbName;
-    WriteKey(reg, verb, caption);
-    WriteKey(reg, verb + "\\command", VerbCommand(executablePath));
+    // A standard user may not even open the extension's key for writing.
+    bool refused = type.empty() && reg.LastOpenRefused();
+    if (!type.empty()) {
+      const std::string verb = type + "\\shell\\" + kVerbName;
+      const bool tolerant = user != nullptr;
+      const bool captionWritten = WriteKey(reg, verb, caption, tolerant);
+      const bool commandWritten = WriteKey(reg, verb + "\\command", VerbCommand(executablePath), tolerant);
+      refused = !captionWritten || !commandWritten;
+    }
+    if (refused && user) {
+      const std::string verb = UserVerbKey(ext);
+      WriteKey(*user, verb, caption);
+      WriteKey(*user, verb + "\\command", VerbCommand(executablePath));
+    }
   }
 }
 
-void UnregisterShellVerb(port::Registry& reg) {
+void UnregisterShellVerb(port::Registry& reg, port::Registry* user) {
   for (const char* ext : kExtensions) {
     const std::string type = TypeName(reg, ext);
-    if (type.empty()) continue;
-    reg.DeleteKeyTree(type + "\\shell\\" + kVerbName);
+    if (!type.empty()) reg.DeleteKeyTree(type + "\\shell\\" + kVerbName);
+    if (user) user->DeleteKeyTree(UserVerbKey(ext));
   }
 }
 

@@ -39,6 +39,18 @@ void RunHandler(App& app, FormEvents& sink, const std::string& handler) {
   if (!handler.empty()) Dispatch(app, [&] { sink.Invoke(handler); });
 }
 
+void ListKeyPressed(App& app, FormEvents& sink, ListBox& list, ListKey key) {
+  if (!list.Enabled() || !list.Visible()) return;
+  if (key == ListKey::Delete) {
+    RunHandler(app, sink, list.Desc().onDeleteKey);
+    return;
+  }
+  if (!list.Desc().Has(MultiSelect)) return;
+  Dispatch(app, [&] {
+    for (int i = 0; i < list.Count(); ++i) list.SetSelected(i, true);
+  });
+}
+
 Align AlignmentOf(const ControlDesc& c) {
   if (c.Has(AlignCenter)) return Align::Center;
   if (c.Has(AlignRight)) return Align::Right;

@@ -29,6 +29,12 @@ void Click(App& app, Form& form, FormEvents& sink, const ControlDesc& control);
 // empty name runs nothing.
 void RunHandler(App& app, FormEvents& sink, const std::string& handler);
 
+// Keys a list answers beyond its platform's own: Delete runs the list's
+// delete handler (its selected entries go), Ctrl+A selects every entry of a
+// list with several selectable. A disabled list (during a run) answers none.
+enum class ListKey { Delete, SelectAll };
+void ListKeyPressed(App& app, FormEvents& sink, ListBox& list, ListKey key);
+
 // The horizontal alignment of a label's text.
 enum class Align { Left, Center, Right };
 Align AlignmentOf(const ControlDesc& control);

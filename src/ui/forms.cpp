@@ -20,7 +20,10 @@ std::vector<std::string> FormDesc::HandlerNames() const {
   auto add = [&](const std::string& n) {
     if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
   };
-  for (const auto& c : controls) add(c.onClick);
+  for (const auto& c : controls) {
+    add(c.onClick);
+    add(c.onDeleteKey);
+  }
   for (const auto& m : popup) add(m.onClick);
   return names;
 }
@@ -71,6 +74,7 @@ FormDesc BuildMain() {
   v.push_back(C("btnPlaySound", Kind::Button, "", {304, 28, 61, 19}, "再生", 9, 0, "lstSrcFileDblClick"));
   ControlDesc list = C("lstSrcFile", Kind::ListBox, "", {4, 48, 481, 112}, "", 10, MultiSelect, "lstSrcFileDblClick");
   list.itemHeight = 12;
+  list.onDeleteKey = "btnDelListClick";
   v.push_back(list);
   ControlDesc label3 = C("Label3", Kind::Label, "", {8, 168, 95, 12}, "出力先フォルダ(&L):");
   // The accelerator L moves to the output folder box, the control the label stands beside.

@@ -53,6 +53,7 @@ struct ControlDesc {
   unsigned flags = 0;
   std::string onClick;       // handler run by a click (and double-click of a list)
   std::string focusControl;  // for a label: the control its accelerator focuses
+  std::string onDeleteKey;   // for a list: the handler the Delete key runs
   int modalResult = 0;       // for a button of a dialog
   int itemHeight = 0;        // list and combo box entry height
   std::vector<std::string> items;

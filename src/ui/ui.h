@@ -175,8 +175,9 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 struct OpenFileOptions {
-  std::string filter;      // "caption|pattern|caption|pattern..."
-  std::string defaultExt;  // added when a typed name has none
+  std::string filter;         // "caption|pattern|caption|pattern..."
+  std::string defaultExt;     // added when a typed name has none
+  int executableFilter = -1;  // the filter that lists only executable files (and folders); -1: none
   bool multiSelect = false;
 };
 

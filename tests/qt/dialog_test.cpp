@@ -107,7 +107,8 @@ TEST_P(EncoderDialog, PutsTheChosenProgramsFullPathIntoTheEncoderPath) {
   };
   QTest::mouseClick(h.W("btnBrowseOgg"), Qt::LeftButton);
   EXPECT_EQ(mode, QFileDialog::ExistingFile);
-  EXPECT_EQ(filters.value(0), QStringLiteral("ogglame.exe (ogglame.exe)"));
+  // On Linux, where oggenc has no extension, the executables come first.
+  EXPECT_EQ(filters.value(0), QStringLiteral("実行ファイル (*)"));
   EXPECT_EQ(h.W<QLineEdit>("edtOggPath")->text().toStdString(), h.dir + "/" + GetParam().result);
 }
 

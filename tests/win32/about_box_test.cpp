@@ -156,7 +156,7 @@ TEST_F(AboutBox, LinksHaveTheirHintsTheHandCursorTheBlueFontWithoutUnderlineAndT
   }
   LOGFONTA lf{};
   GetObjectA(reinterpret_cast<HFONT>(SendMessageA(link, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-  EXPECT_EQ(lf.lfHeight, -12);
+  EXPECT_EQ(lf.lfHeight, harness::FormFontHeight());
   EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
   EXPECT_FALSE(lf.lfUnderline);
 

@@ -55,6 +55,10 @@ inline std::string Utf8FromAnsi(const std::string& ansi) {
   return s;
 }
 
+// The forms' lfHeight: the designed face by its character height 12, a
+// fallback (Wine's IPAPGothic) by its cell height 12, so its underlines fit.
+inline LONG FormFontHeight() { return win32::IsFallbackFace(ui::kFontFace) ? 12 : -12; }
+
 inline std::string Text(HWND h) {
   char buf[4096] = {};
   GetWindowTextA(h, buf, sizeof buf);
@@ -203,7 +207,10 @@ class TestApp : public win32::Win32App {
  public:
   using Win32App::Win32App;
   void OpenUrl(const std::string& url) override { opened.push_back(url); }
+  // A monitor of this DPI for the windows created while it is set (0: the system's).
+  int DpiAt(POINT where) const override { return dpi ? dpi : Win32App::DpiAt(where); }
   std::vector<std::string> opened;
+  int dpi = 0;
 };
 
 TestApp& App();

@@ -76,7 +76,7 @@ TEST_F(MainWindowLayout, EveryControlHasItsClassParentBoundsCaptionAndFont) {
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
     GetObjectA(font, sizeof lf, &lf);
-    EXPECT_EQ(lf.lfHeight, -12);
+    EXPECT_EQ(lf.lfHeight, harness::FormFontHeight());
     EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
   }
   HWND list = H("lstSrcFile");

@@ -78,6 +78,7 @@ TEST(ProgramFile, CarriesTheIconInTwoSixteenColourSizesAndTheManifest) {
                          SizeofResource(m, manifest));
   EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
   EXPECT_NE(text.find("<dpiAware"), std::string::npos);
+  EXPECT_NE(text.find("PerMonitorV2"), std::string::npos);
   FreeLibrary(m);
 }
 

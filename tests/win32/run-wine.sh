@@ -15,6 +15,10 @@ build=$(cd "$build" && pwd)
 # Inside xvfb-run: the prefix and the environment come from the outer run.
 if [ "${BRIMVALE_INSIDE_XVFB:-}" = 1 ]; then
   "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
+  # A DPI for the session, set before it starts (Wine reads it once).
+  if [ -n "${BRIMVALE_WINE_DPI:-}" ]; then
+    "$WINELOADER" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$BRIMVALE_WINE_DPI" /f >/dev/null 2>&1
+  fi
   "$WINESERVER" -w
   exec "$WINELOADER" "$build/win32_tests.exe" "$@"
 fi
@@ -45,6 +49,7 @@ run_under() {
   use_locale "$lang"
   local prefix="$work/prefix-$lang"
   [ "$lang" = ja_JP.UTF-8 ] && prefix="$work/prefix"
+  prefix+=${BRIMVALE_PREFIX_SUFFIX:-}
   WINEPREFIX=$prefix BRIMVALE_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$@" || status=$?
   WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
   return $status
@@ -61,5 +66,7 @@ else
     echo "== SystemCodePage* under $lang"
     run_under "$lang" --gtest_filter='SystemCodePage*' || status=$?
   done
+  echo "== ProgramAtHighDpi* at 144 DPI"
+  BRIMVALE_WINE_DPI=144 BRIMVALE_PREFIX_SUFFIX=-dpi run_under ja_JP.UTF-8 --gtest_filter='ProgramAtHighDpi*' || status=$?
   exit $status
 fi

@@ -130,7 +130,8 @@ std::string ExecArgument(const std::string& arg) {
   return value;
 }
 
-std::string DesktopEntry(const std::string& executablePath, const std::vector<std::string>& types) {
+std::string DesktopEntry(const std::string& executablePath, const std::vector<std::string>& types,
+                         const std::string& icon) {
   std::string mime;
   for (const std::string& t : types) mime += t + ";";
   return "[Desktop Entry]\n"
@@ -140,10 +141,20 @@ std::string DesktopEntry(const std::string& executablePath, const std::vector<st
          ExecArgument(executablePath) +
          " %F\n"
          "MimeType=" +
-         mime +
-         "\n"
+         mime + "\n" + (icon.empty() ? std::string() : "Icon=" + icon + "\n") +
          "NoDisplay=true\n"
          "Terminal=false\n";
+}
+
+bool ThemeHasIcon(const std::vector<std::string>& dataDirs) {
+  static const char* const kSizes[] = {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"};
+  for (const std::string& dir : dataDirs) {
+    struct stat st;
+    if (stat((dir + "/icons/hicolor/scalable/apps/brimvale.svg").c_str(), &st) == 0) return true;
+    for (const char* size : kSizes)
+      if (stat((dir + "/icons/hicolor/" + size + "/apps/brimvale.png").c_str(), &st) == 0) return true;
+  }
+  return false;
 }
 
 std::string DolphinMenu(const std::string& executablePath, const std::vector<std::string>& types) {
@@ -203,6 +214,7 @@ std::string DesktopEntryVerb::EntryPath() { return DataHome() + "/applications/B
 std::string DesktopEntryVerb::DolphinMenuPath() { return DataHome() + "/kio/servicemenus/BrimvaleEncode.desktop"; }
 std::string DesktopEntryVerb::NautilusScriptPath() { return DataHome() + "/nautilus/scripts/Brimvaleに送る"; }
 std::string DesktopEntryVerb::NemoActionPath() { return DataHome() + "/nemo/actions/brimvale.nemo_action"; }
+std::string DesktopEntryVerb::IconPath() { return DataHome() + "/brimvale/brimvale.png"; }
 std::string DesktopEntryVerb::AddedDefaultsPath() { return DataHome() + "/brimvale/mimeapps-added"; }
 
 namespace {
@@ -310,7 +322,8 @@ void DesktopEntryVerb::Register() {
   // The defaults are in place before the entry exists, so that it never takes
   // one over; without them there is no entry, as without write rights.
   if (KeepDefaults(types)) {
-    if (WriteIfChanged(EntryPath(), DesktopEntry(exe_, types), 0644)) UpdateDesktopDatabase(DirName(EntryPath()));
+    if (WriteIfChanged(EntryPath(), DesktopEntry(exe_, types, Icon()), 0644))
+      UpdateDesktopDatabase(DirName(EntryPath()));
   } else {
     RemoveEntry();
   }
@@ -319,11 +332,20 @@ void DesktopEntryVerb::Register() {
   WriteIfChanged(NemoActionPath(), NemoAction(exe_, types), 0644);
 }
 
+std::string DesktopEntryVerb::Icon() const {
+  if (ThemeHasIcon(DataDirs())) return "brimvale";
+  // Not installed: the picture is written where the entry can name it.
+  if (png_.empty()) return {};
+  WriteIfChanged(IconPath(), png_, 0644);
+  return ReadTextFile(IconPath()) == png_ ? IconPath() : std::string();
+}
+
 void DesktopEntryVerb::Unregister() {
   // The entry goes first, so that it cannot become a default once ours are gone.
   RemoveEntry();
   ReleaseDefaults();
-  for (const std::string& path : {DolphinMenuPath(), NautilusScriptPath(), NemoActionPath()}) unlink(path.c_str());
+  for (const std::string& path : {DolphinMenuPath(), NautilusScriptPath(), NemoActionPath(), IconPath()})
+    unlink(path.c_str());
 }
 
 }  // namespace posix

@@ -6,13 +6,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include "platform/qt/font.h"
@@ -95,6 +100,34 @@ int IdFor(int button) {
 
 }  // namespace
 
+namespace {
+
+// The files of an open-file dialog, only folders and executables while the
+// dialog's given filter is chosen.
+class ExecutableFilesModel : public QSortFilterProxyModel {
+ public:
+  ExecutableFilesModel(QFileDialog* dialog, QString filter)
+      : QSortFilterProxyModel(dialog), dialog_(dialog), filter_(std::move(filter)) {}
+  void Refresh() { invalidateFilter(); }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    // With the details hidden the dialog names a filter by its caption alone.
+    const QString chosen = dialog_->selectedNameFilter();
+    if (chosen != filter_ && !filter_.startsWith(chosen + QStringLiteral(" ("))) return true;
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+
+ private:
+  QFileDialog* dialog_;
+  QString filter_;
+};
+
+}  // namespace
+
 QStringList NameFilters(const std::string& pairs) {
   const QStringList parts = Q(pairs).split(QLatin1Char('|'));
   QStringList filters;
@@ -114,6 +147,14 @@ QStringList NameFilters(const std::string& pairs) {
 QtApp::QtApp() {
   // Run() ends when the main window closes; no other window may end the application.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The program speaks Japanese whatever the locale, so Qt's own dialogs and
+  // buttons do too ("開く", "キャンセル", "はい").
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/brimvale/brimvale.png")));
   QApplication::setFont(WindowFont(ui::MainFormDesc()));
   qApp->installEventFilter(this);
 #ifndef QT_NO_SESSIONMANAGER
@@ -187,6 +228,15 @@ bool QtApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std::strin
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.first());
+  }
+  if (options.executableFilter >= 0 && options.executableFilter < filters.size()) {
+    // Name patterns cannot tell executables; a model over the dialog's shows
+    // folders and executable files only while that filter is chosen. Qt's own
+    // dialog, since a desktop's dialog would not take the model.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* onlyExecutables = new ExecutableFilesModel(&dialog, filters[options.executableFilter]);
+    dialog.setProxyModel(onlyExecutables);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, onlyExecutables, &ExecutableFilesModel::Refresh);
   }
   if (RunModal(dialog) != QDialog::Accepted) return false;
   files.clear();

@@ -267,7 +267,8 @@ Created CreateListBox(const CreateArgs& a) {
   l->setSelectionMode(d.Has(ui::MultiSelect) ? QAbstractItemView::ExtendedSelection
                                              : QAbstractItemView::SingleSelection);
   l->setUniformItemSizes(true);
-  l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A path longer than the list is wide can be scrolled to.
+  l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   if (d.itemHeight > 0) l->setItemDelegate(new FixedHeightDelegate(d.itemHeight, l));
   l->setAcceptDrops(false);
   if (!d.onClick.empty()) l->onDoubleClick = [click = a.click] { click(); };

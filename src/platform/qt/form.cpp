@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 #include <algorithm>
@@ -150,6 +151,13 @@ void QtForm::Build() {
     Created made = CreateControl({d, desc_, parent, [this, &d] { Click(d); }});
     widgets_[d.name] = made.widget;
     controls_[d.name] = std::move(made.control);
+  }
+  // Delete in a list runs its delete command (Ctrl+A is the list's own).
+  for (const ui::ControlDesc& d : desc_.controls) {
+    if (d.kind != ui::Kind::ListBox || d.onDeleteKey.empty()) continue;
+    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), widgets_.at(d.name), nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(del, &QShortcut::activated, del,
+                     [this, &d] { ui::ListKeyPressed(app_, sink_, Get<ui::ListBox>(d.name), ui::ListKey::Delete); });
   }
   // Labels with a focus control move the focus there with their accelerator.
   for (const ui::ControlDesc& d : desc_.controls)

@@ -1,6 +1,7 @@
 // The Linux program: the Qt front end over the core.
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 
 #include <csignal>
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
   posix::PosixFileSystem fs;
   const std::string exe = posix::ExecutablePath();
   posix::FileSettingsStore settings(posix::SettingsPath(exe));
-  posix::DesktopEntryVerb verb(exe);
+  // The entry's icon: the installed theme's, else this picture written beside the entry.
+  QFile icon(QStringLiteral(":/brimvale/brimvale.png"));
+  posix::DesktopEntryVerb verb(exe, icon.open(QIODevice::ReadOnly) ? icon.readAll().toStdString() : std::string());
   qtui::QtFolderPicker picker(app);
   app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), args};
   // MP3 sources are decoded here and their tags carried over.

@@ -45,13 +45,40 @@ const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor)
   return classes_.emplace(name, name).first->second;
 }
 
-HFONT Win32App::Font(const std::string& face, int height) {
-  auto key = std::make_pair(face, height);
+HFONT Win32App::Font(const std::string& face, int height, const ui::FormDesc* form, int dpi) {
+  // The designed face is the same for every form; a fallback is fitted per form.
+  const bool fitted = form && IsFallbackFace(face);
+  auto key = std::make_tuple(face, height, fitted ? form->name : std::string());
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   HFONT font = CreateFormFont(face, height);
+  if (fitted) {
+    if (const int width = FittingWidth(font, *form, dpi)) {
+      DeleteObject(font);
+      font = CreateFormFont(face, height, width);
+    }
+  }
   fonts_[key] = font;
   return font;
+}
+
+int Win32App::DpiAt(POINT where) const {
+  // GetDpiForMonitor (Windows 8.1) is looked up at run time; older systems have one DPI.
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto getDpiForMonitor = [] {
+    HMODULE shcore = LoadLibraryA("shcore.dll");
+    return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+  }();
+  UINT x = 0, y = 0;
+  if (getDpiForMonitor && getDpiForMonitor(MonitorFromPoint(where, MONITOR_DEFAULTTONEAREST), 0, &x, &y) == S_OK &&
+      y > 0)
+    return static_cast<int>(y);
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
 }
 
 std::unique_ptr<ui::Form> Win32App::CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) {

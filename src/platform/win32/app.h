@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,12 @@ class Win32App : public ui::App {
   void OpenUrl(const std::string& url) override;
 
   HINSTANCE instance() const { return instance_; }
-  // The form font of the face and height, made once and kept.
-  HFONT Font(const std::string& face, int height);
+  // The form font of the face and height in pixels, made once and kept. A
+  // fallback face is narrowed where the form's captions would not fit.
+  HFONT Font(const std::string& face, int height, const ui::FormDesc* form = nullptr, int dpi = 96);
+  // The DPI of the monitor at a point on the screen, where a new window goes
+  // (per monitor where the system tells, else the system's).
+  virtual int DpiAt(POINT where) const;
   // The face name the font mapper gave the forms' font.
   std::wstring FontFace(HFONT font) const { return FaceOf(font); }
   // The main window: the first form created while there was none.
@@ -52,7 +57,7 @@ class Win32App : public ui::App {
 
   HINSTANCE instance_;
   std::string title_;
-  std::map<std::pair<std::string, int>, HFONT> fonts_;
+  std::map<std::tuple<std::string, int, std::string>, HFONT> fonts_;
   std::map<std::string, std::string> classes_;
   std::vector<Win32Form*> forms_;
   Win32Form* main_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/win32/ex_label.h"
 #include "platform/win32/links.h"
 #include "platform/win32/taskbar.h"
@@ -21,7 +23,7 @@ DWORD CreateArgs::Style() const {
 std::string CreateArgs::Caption() const { return ToAnsi(desc.caption); }
 
 HWND CreateNative(const CreateArgs& a, DWORD exStyle, const char* cls, DWORD style, int height) {
-  const ui::Rect& b = a.desc.bounds;
+  const ui::Rect b = a.Bounds();
   HWND h = CreateWindowExA(exStyle, cls, a.Caption().c_str(), style, b.left, b.top, b.width, height, a.parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, nullptr);
   if (!h) throw base::Error("ウィンドウを作成できません");
@@ -43,30 +45,81 @@ Created Label::Create(const CreateArgs& a) {
   DWORD align = SS_LEFTNOWORDWRAP;
   if (ui::AlignmentOf(a.desc) == ui::Align::Right) align = SS_RIGHT;
   if (ui::AlignmentOf(a.desc) == ui::Align::Center) align = SS_CENTER;
-  return Made<Label>(a, CreateNative(a, 0, "STATIC", a.Style() | align, a.desc.bounds.height));
+  return Made<Label>(a, CreateNative(a, 0, "STATIC", a.Style() | align, a.Bounds().height));
 }
 
 Created Edit::Create(const CreateArgs& a) {
-  HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "EDIT", a.Style() | WS_TABSTOP | ES_AUTOHSCROLL, a.desc.bounds.height);
+  HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "EDIT", a.Style() | WS_TABSTOP | ES_AUTOHSCROLL, a.Bounds().height);
   SendMessageA(h, EM_LIMITTEXT, 0, 0);  // no length limit beyond the system's
   return Made<Edit>(a, h);
 }
 
 Created Button::Create(const CreateArgs& a) {
   const DWORD kind = a.desc.Has(ui::DefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-  return Made<Button>(a, CreateNative(a, 0, "BUTTON", a.Style() | WS_TABSTOP | kind, a.desc.bounds.height));
+  return Made<Button>(a, CreateNative(a, 0, "BUTTON", a.Style() | WS_TABSTOP | kind, a.Bounds().height));
 }
 
 Created ListBox::Create(const CreateArgs& a) {
-  DWORD style = a.Style() | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  // WS_HSCROLL: the bar shows only while an entry is wider than the list.
+  DWORD style = a.Style() | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
   if (a.desc.Has(ui::MultiSelect)) style |= LBS_EXTENDEDSEL;
-  HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "LISTBOX", style, a.desc.bounds.height);
-  SendMessageA(h, LB_SETITEMHEIGHT, 0, a.desc.itemHeight > 0 ? a.desc.itemHeight : 12);
+  HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "LISTBOX", style, a.Bounds().height);
+  SendMessageA(h, LB_SETITEMHEIGHT, 0, a.Px(a.desc.itemHeight > 0 ? a.desc.itemHeight : 12));
   return Made<ListBox>(a, h);
 }
 
+int ListBox::Measure(const std::string& text) const {
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  return size.cx;
+}
+
+void ListBox::MeasureAll() {
+  widths_.clear();
+  for (int i = 0; i < Count(); ++i) widths_.push_back(Measure(Item(i)));
+}
+
+void ListBox::EntryAdded(const std::string& text) {
+  if (widths_.size() + 1 != static_cast<size_t>(Count())) {
+    MeasureAll();
+  } else {
+    widths_.push_back(Measure(text));
+  }
+  UpdateExtent();
+}
+
+void ListBox::EntryDeleted(int i) {
+  if (widths_.size() != static_cast<size_t>(Count()) + 1)
+    MeasureAll();
+  else
+    widths_.erase(widths_.begin() + i);
+  UpdateExtent();
+}
+
+void ListBox::UpdateExtent() {
+  int widest = 0;
+  for (int w : widths_) widest = std::max(widest, w);
+  // The entries are drawn with a small margin on each side.
+  const int extent = widest > 0 ? widest + ToPixels(4, LayoutDpi(hwnd_)) : 0;
+  if (extent == extent_) return;
+  extent_ = extent;
+  SendMessageA(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+}
+
+void ListBox::FontChanged(HFONT font) {
+  NativeControl::FontChanged(font);
+  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, ToPixels(desc_.itemHeight > 0 ? desc_.itemHeight : 12, LayoutDpi(hwnd_)));
+  MeasureAll();
+  extent_ = -1;
+  UpdateExtent();
+}
+
 Created CheckBox::Create(const CreateArgs& a) {
-  HWND h = CreateNative(a, 0, "BUTTON", a.Style() | WS_TABSTOP | BS_AUTOCHECKBOX, a.desc.bounds.height);
+  HWND h = CreateNative(a, 0, "BUTTON", a.Style() | WS_TABSTOP | BS_AUTOCHECKBOX, a.Bounds().height);
   Created made = Made<CheckBox>(a, h);
   if (a.desc.Has(ui::Checked)) SendMessageA(h, BM_SETCHECK, BST_CHECKED, 0);
   return made;
@@ -75,16 +128,16 @@ Created CheckBox::Create(const CreateArgs& a) {
 Created ComboBox::Create(const CreateArgs& a) {
   const ui::ControlDesc& d = a.desc;
   // A drop-down list's window height includes its open list.
-  const int height = d.bounds.height + d.itemHeight * static_cast<int>(d.items.size() + 1);
+  const int height = a.Bounds().height + a.Px(d.itemHeight * static_cast<int>(d.items.size() + 1));
   HWND h = CreateNative(a, 0, "COMBOBOX", a.Style() | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, height);
   for (const std::string& item : d.items)
     SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToAnsi(item).c_str()));
-  if (d.itemHeight > 0) SendMessageA(h, CB_SETITEMHEIGHT, 0, d.itemHeight);
+  if (d.itemHeight > 0) SendMessageA(h, CB_SETITEMHEIGHT, 0, a.Px(d.itemHeight));
   return Made<ComboBox>(a, h);
 }
 
 HWND PanelWindow::CreateIn(const CreateArgs& a, const char* caption) {
-  const ui::Rect& b = a.desc.bounds;
+  const ui::Rect b = a.Bounds();
   // No WS_CLIPCHILDREN anywhere: a group box does not paint its inside, its parent does.
   const DWORD style = (a.Style() & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPSIBLINGS;
   CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, caption, style, b.left, b.top, b.width, b.height, a.parent,
@@ -133,15 +186,48 @@ Created Panel::Create(const CreateArgs& a) {
   return {std::make_unique<Panel>(a.desc, std::move(window), nullptr, a.font), h};
 }
 
+namespace {
+
+// A caption-less group box drawn as a horizontal rule: the etched line at the
+// foot of the box, where a group box's frame lies with the designed font. The
+// system's own painting depends on the font and the control library (Wine's
+// themed one leaves two stubs at the ends).
+LRESULT CALLBACK RuleProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r;
+      GetClientRect(h, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      RECT line{r.left, r.bottom > 2 ? r.bottom - 2 : 0, r.right, r.bottom};
+      DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(h, &RuleProc, id);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(h, msg, wp, lp);
+}
+
+}  // namespace
+
 Created GroupBox::Create(const CreateArgs& a) {
   const ui::ControlDesc& d = a.desc;
-  if (!a.hasChildren)
-    return Made<NativeControl<ui::Control>>(a, CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, d.bounds.height));
+  if (!a.hasChildren) {
+    HWND h = CreateNative(a, 0, "BUTTON", a.Style() | BS_GROUPBOX, a.Bounds().height);
+    if (d.Has(ui::Rule) && d.caption.empty()) SetWindowSubclass(h, &RuleProc, 1, 0);
+    return Made<NativeControl<ui::Control>>(a, h);
+  }
   // A panel holds the box's controls; the frame inside it draws the box.
   auto window = std::make_unique<PanelWindow>(d.Has(ui::BevelLowered));
   HWND h = window->CreateIn(a, "");
   HWND frame = CreateWindowExA(0, "BUTTON", a.Caption().c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
-                               0, 0, d.bounds.width, d.bounds.height, h, nullptr, a.instance, nullptr);
+                               0, 0, a.Bounds().width, a.Bounds().height, h, nullptr, a.instance, nullptr);
   SendMessageA(frame, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
   return {std::make_unique<Panel>(d, std::move(window), frame, a.font), h, frame};
 }

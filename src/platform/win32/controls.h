@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/window.h"
 #include "ui/form_rules.h"
@@ -19,6 +20,10 @@ struct CreateArgs {
   HINSTANCE instance;
   HFONT font;        // the form's font
   bool hasChildren;  // other controls name this one as their parent
+  int dpi = 96;      // the form's layout DPI
+  // The control's bounds in the window's pixels.
+  ui::Rect Bounds() const { return ToPixels(desc.bounds, dpi); }
+  int Px(int v) const { return ToPixels(v, dpi); }
   // WS_CHILD and WS_CLIPSIBLINGS, with WS_VISIBLE and WS_DISABLED as described.
   DWORD Style() const;
   // The caption in the ANSI code page.
@@ -35,24 +40,34 @@ struct Created {
 // Creates the control of any kind.
 Created CreateControl(const CreateArgs& args);
 
-// A control of the form layer over a native window.
+// What a control does when its form moves to another DPI: its font changed,
+// after its bounds were set anew.
+class Rescalable {
+ public:
+  virtual ~Rescalable() = default;
+  virtual void FontChanged(HFONT font) = 0;
+};
+
+// A control of the form layer over a native window. Its bounds are given and
+// read in the form description's units (96 DPI).
 template <typename Base>
-class NativeControl : public Base {
+class NativeControl : public Base, public Rescalable {
  public:
   NativeControl(const ui::ControlDesc& d, HWND h, HWND textWindow, HFONT font)
       : desc_(d), hwnd_(h), text_(textWindow ? textWindow : h), font_(font) {}
   const ui::ControlDesc& Desc() const override { return desc_; }
-  ui::Rect Bounds() const override {
-    RECT r;
-    GetWindowRect(hwnd_, &r);
-    MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  }
+  ui::Rect Bounds() const override { return FromPixels(PixelBounds(), LayoutDpi(hwnd_)); }
   void SetBounds(const ui::Rect& r) override {
-    int h = r.height;
-    // A drop-down list's window height includes its open list.
-    if (desc_.kind == ui::Kind::ComboBox) h += desc_.itemHeight * static_cast<int>(desc_.items.size() + 1);
-    MoveWindow(hwnd_, r.left, r.top, r.width, h, TRUE);
+    ui::Rect px = ToPixels(r, LayoutDpi(hwnd_));
+    if (desc_.kind == ui::Kind::ComboBox)
+      px.height += ToPixels(desc_.itemHeight * static_cast<int>(desc_.items.size() + 1), LayoutDpi(hwnd_));
+    MoveWindow(hwnd_, px.left, px.top, px.width, px.height, TRUE);
+  }
+  void FontChanged(HFONT font) override {
+    font_ = font;
+    if (text_ != hwnd_) SendMessageA(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (desc_.Has(ui::AlignRight)) FitToText();
   }
   bool Visible() const override { return (GetWindowLongA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
   void SetVisible(bool v) override { ShowWindow(hwnd_, v ? SW_SHOWNA : SW_HIDE); }
@@ -67,6 +82,13 @@ class NativeControl : public Base {
   void SetFocus() override { ::SetFocus(hwnd_); }
 
  protected:
+  // The window's rectangle in its parent, in pixels.
+  ui::Rect PixelBounds() const {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
   // A label sized to its text whose right edge stays where it is.
   void FitToText() {
     const std::string t = WindowText(hwnd_);
@@ -76,7 +98,7 @@ class NativeControl : public Base {
     DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
-    const ui::Rect b = Bounds();
+    const ui::Rect b = PixelBounds();
     const int width = calc.right - calc.left;
     MoveWindow(hwnd_, b.left + b.width - width, b.top, width, b.height, TRUE);
   }
@@ -123,12 +145,18 @@ class ListBox : public NativeControl<ui::ListBox> {
     // Without LBS_SORT the string goes to the end.
     const LRESULT r = SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
     if (r == LB_ERR || r == LB_ERRSPACE) throw base::Error(base::kListInsertError);
+    EntryAdded(t);
   }
   void Delete(int i) override {
     if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    EntryDeleted(i);
   }
-  void Clear() override { SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0); }
+  void Clear() override {
+    SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
+    widths_.clear();
+    UpdateExtent();
+  }
   bool Selected(int i) const override {
     if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
     return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
@@ -143,6 +171,20 @@ class ListBox : public NativeControl<ui::ListBox> {
     return static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0));
   }
   void SetItemIndex(int i) override { SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
+  void FontChanged(HFONT font) override;
+  // The width the list scrolls over sideways: its widest entry's.
+  int HorizontalExtent() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0)); }
+
+ private:
+  // The widths of the entries in pixels, kept beside them, so the sideways
+  // scroll range follows every change without measuring the whole list.
+  void EntryAdded(const std::string& text);
+  void EntryDeleted(int i);
+  void MeasureAll();
+  void UpdateExtent();
+  int Measure(const std::string& text) const;
+  std::vector<int> widths_;
+  int extent_ = -1;
 };
 
 class CheckBox : public NativeControl<ui::CheckBox> {
@@ -208,6 +250,14 @@ class Panel : public NativeControl<ui::Control> {
   Panel(const ui::ControlDesc& d, std::unique_ptr<PanelWindow> window, HWND textWindow, HFONT font)
       : NativeControl(d, window->hwnd(), textWindow, font), window_(std::move(window)) {}
   static Created Create(const CreateArgs& args);
+  // A group box's frame fills its panel.
+  void SetBounds(const ui::Rect& r) override {
+    NativeControl::SetBounds(r);
+    if (text_ != hwnd_) {
+      const ui::Rect px = PixelBounds();
+      MoveWindow(text_, 0, 0, px.width, px.height, TRUE);
+    }
+  }
 
  private:
   std::unique_ptr<PanelWindow> window_;

@@ -29,8 +29,17 @@ void ExLabel::PaintOn(HDC dc) const {
   const int saved = SaveDC(dc);
   const RECT r = Rect();
   IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-  // The label's canvas has its origin at the label's top-left corner.
+  // The label's canvas has its origin at the label's top-left corner and
+  // draws in the description's units: above 96 DPI the world is scaled, so
+  // the text, its depth and its shadow grow together.
   SetViewportOrgEx(dc, r.left, r.top, nullptr);
+  const int dpi = LayoutDpi(parent_);
+  if (dpi != 96) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const float k = static_cast<float>(dpi) / 96.0f;
+    const XFORM scale{k, 0, 0, k, 0, 0};
+    SetWorldTransform(dc, &scale);
+  }
   {
     GdiCanvas canvas(dc);
     label_.Paint(canvas);

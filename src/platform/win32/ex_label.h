@@ -42,7 +42,11 @@ class ExLabel : public ui::ExLabelControl {
   void SetFocus() override {}
   widgets::TExLabel& Label() override { return label_; }
 
-  RECT Rect() const { return {label_.left, label_.top, label_.left + label_.width, label_.top + label_.height}; }
+  // The label's rectangle on its parent, in pixels at the form's DPI.
+  RECT Rect() const {
+    const ui::Rect r = ToPixels(Bounds(), LayoutDpi(parent_));
+    return {r.left, r.top, r.left + r.width, r.top + r.height};
+  }
   HWND Parent() const { return parent_; }
 
   // Paints the label on the parent's context, clipped to its rectangle.

@@ -1,6 +1,7 @@
 #include "platform/win32/file_system.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/win32/text.h"
@@ -108,6 +109,16 @@ port::FileStamp Win32FileSystem::Stat(const std::string& path) {
 }
 
 bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+
+bool Win32FileSystem::CanCreateFileIn(const std::string& folder) {
+  // A name no one else uses, gone again when the handle closes.
+  const std::string probe = folder + "\\brimvale-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
 
 bool Win32FileSystem::Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -32,10 +32,12 @@ Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& si
   }
   if (desc.minimizeBox) style_ |= WS_MINIMIZEBOX;
   if (desc.maximizeBox) style_ |= WS_MAXIMIZEBOX;
-  RECT r{0, 0, desc.clientWidth, desc.clientHeight};
+  // Laid out for the DPI of the monitor where the window goes.
+  dpi_ = app_.DpiAt(POINT{desc.left, desc.top});
+  RECT r{0, 0, ToPixels(desc.clientWidth, dpi_), ToPixels(desc.clientHeight, dpi_)};
   AdjustWindowRectEx(&r, style_, FALSE, exStyle_);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  int x = desc.left, y = desc.top;
+  int x = ToPixels(desc.left, dpi_), y = ToPixels(desc.top, dpi_);
   if (desc.centered) {
     x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
     y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
@@ -44,7 +46,10 @@ Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& si
   CreateWindowExA(exStyle_, cls.c_str(), ToAnsi(desc.caption).c_str(), style_, x, y, w, h, owner, nullptr,
                   app_.instance(), static_cast<Window*>(this));
   if (!hwnd_) throw base::Error("ウィンドウを作成できません");
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(app_.Font(desc.fontFace, desc.fontHeight)), FALSE);
+  SetLayoutDpi(hwnd_, dpi_);
+  if (dpi_ != 96) ApplyClientSize(ToPixels(desc.clientWidth, dpi_), ToPixels(desc.clientHeight, dpi_));
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  SetIcons();
   CreateControls();
   if (!desc.popup.empty()) {
     popup_ = CreatePopupMenu();
@@ -62,20 +67,80 @@ Win32Form::~Win32Form() {
   auto& f = app_.forms_;
   f.erase(std::remove(f.begin(), f.end(), this), f.end());
   if (app_.main_ == this) app_.main_ = nullptr;
-  if (hwnd_) DestroyWindow(hwnd_);
+  if (hwnd_) {
+    SetLayoutDpi(hwnd_, 0);
+    RemovePropA(hwnd_, "BrimvaleLayoutDpi");
+    DestroyWindow(hwnd_);
+  }
   if (popup_) DestroyMenu(popup_);
+  for (HICON i : icons_)
+    if (i) DestroyIcon(i);
+}
+
+HFONT Win32Form::FormFont() const { return app_.Font(desc_.fontFace, ToPixels(desc_.fontHeight, dpi_), &desc_, dpi_); }
+
+void Win32Form::SetIcons() {
+  // The icon chosen by the size the title bar and the task bar ask at this
+  // DPI; the system's resampling of the nearest image where none fits.
+  const int sizes[2] = {ToPixels(32, dpi_), ToPixels(16, dpi_)};
+  for (int i = 0; i < 2; ++i) {
+    HICON icon = static_cast<HICON>(LoadImageA(app_.instance(), "MAINICON", IMAGE_ICON, sizes[i], sizes[i], 0));
+    if (!icon) continue;
+    SendMessageA(hwnd_, WM_SETICON, i == 0 ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (icons_[i]) DestroyIcon(icons_[i]);
+    icons_[i] = icon;
+  }
+}
+
+void Win32Form::ApplyClientSize(int width, int height) {
+  RECT r{0, 0, width, height};
+  AdjustWindowRectEx(&r, style_, FALSE, exStyle_);
+  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame's metrics may follow another DPI than the adjustment assumed:
+  // what the client area lacks or has too much is made up.
+  RECT c, w;
+  GetClientRect(hwnd_, &c);
+  GetWindowRect(hwnd_, &w);
+  const int dx = width - c.right, dy = height - c.bottom;
+  if (dx || dy)
+    SetWindowPos(hwnd_, nullptr, 0, 0, (w.right - w.left) + dx, (w.bottom - w.top) + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Form::Rescale(int dpi, const RECT* suggested) {
+  if (dpi <= 0) return;
+  // Everything in the description's units first, read at the old DPI.
+  const int logicalWidth = ClientWidth(), logicalHeight = ClientHeight();
+  std::vector<std::pair<ui::Control*, ui::Rect>> bounds;
+  for (const ui::ControlDesc& d : desc_.controls)
+    if (ui::Control* c = Find(d.name)) bounds.emplace_back(c, c->Bounds());
+  dpi_ = dpi;
+  SetLayoutDpi(hwnd_, dpi_);
+  if (suggested)
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!IsIconic(hwnd_)) ApplyClientSize(ToPixels(logicalWidth, dpi_), ToPixels(logicalHeight, dpi_));
+  HFONT font = FormFont();
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (tooltip_) SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // Parents before children, as the description lists them.
+  for (auto& [control, r] : bounds) control->SetBounds(r);
+  for (auto& [control, r] : bounds)
+    if (auto* s = dynamic_cast<Rescalable*>(control)) s->FontChanged(font);
+  SetIcons();
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Win32Form::CreateControls() {
-  HFONT font = app_.Font(desc_.fontFace, desc_.fontHeight);
+  HFONT font = FormFont();
   std::vector<HWND> frames;  // the frames of group boxes with controls inside
   for (size_t i = 0; i < desc_.controls.size(); ++i) {
     const ui::ControlDesc& d = desc_.controls[i];
     const int id = kFirstControlId + static_cast<int>(i);
     bool hasChildren = false;
     for (const auto& c : desc_.controls) hasChildren = hasChildren || c.parent == d.name;
-    const CreateArgs args{d,    desc_,      d.parent.empty() ? hwnd_ : hwnds_.at(d.parent), id, app_.instance(),
-                          font, hasChildren};
+    const CreateArgs args{d,           desc_, d.parent.empty() ? hwnd_ : hwnds_.at(d.parent), id, app_.instance(), font,
+                          hasChildren, dpi_};
     Created made = CreateControl(args);
     if (auto* label = dynamic_cast<ExLabel*>(made.control.get())) exLabels_.push_back(label);
     if (made.frame) frames.push_back(made.frame);
@@ -113,7 +178,7 @@ void Win32Form::AddHint(HWND control, const std::string& hint) {
         CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, app_.instance(), nullptr);
     if (!tooltip_) return;
-    SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(app_.Font(desc_.fontFace, desc_.fontHeight)), FALSE);
+    SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
   }
   const std::string text = ToAnsi(hint);
   TOOLINFOA ti{};
@@ -152,7 +217,7 @@ HWND Win32Form::ControlHwnd(const std::string& name) const {
 }
 
 SIZE Win32Form::ClientSize() const {
-  if (IsIconic(hwnd_) && hasPendingSize_) return pendingSize_;
+  if (IsIconic(hwnd_) && hasPendingSize_) return {ToPixels(pendingSize_.cx, dpi_), ToPixels(pendingSize_.cy, dpi_)};
   if (IsIconic(hwnd_)) {
     // A minimised window's client size is that of its restored placement.
     WINDOWPLACEMENT wp{};
@@ -168,9 +233,15 @@ SIZE Win32Form::ClientSize() const {
   return {r.right, r.bottom};
 }
 
-int Win32Form::ClientWidth() const { return ClientSize().cx; }
+int Win32Form::ClientWidth() const {
+  if (IsIconic(hwnd_) && hasPendingSize_) return pendingSize_.cx;
+  return FromPixels(ClientSize().cx, dpi_);
+}
 
-int Win32Form::ClientHeight() const { return ClientSize().cy; }
+int Win32Form::ClientHeight() const {
+  if (IsIconic(hwnd_) && hasPendingSize_) return pendingSize_.cy;
+  return FromPixels(ClientSize().cy, dpi_);
+}
 
 void Win32Form::SetClientSize(int width, int height) {
   if (IsIconic(hwnd_)) {
@@ -179,9 +250,13 @@ void Win32Form::SetClientSize(int width, int height) {
     hasPendingSize_ = true;
     return;
   }
-  RECT r{0, 0, width, height};
-  AdjustWindowRectEx(&r, style_, FALSE, exStyle_);
-  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (dpi_ == 96) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, style_, FALSE, exStyle_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  ApplyClientSize(ToPixels(width, dpi_), ToPixels(height, dpi_));
 }
 
 void Win32Form::SetWindowState(ui::WindowState state) {
@@ -346,6 +421,10 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_PAINT:
       Paint();
+      return 0;
+    case WM_DPICHANGED:
+      // Moved to a monitor of another DPI, or the user changed the scale.
+      Rescale(HIWORD(wp), reinterpret_cast<const RECT*>(lp));
       return 0;
     default:
       break;

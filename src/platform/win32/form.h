@@ -51,6 +51,14 @@ class Win32Form : public ui::Form, public Window {
   void Click(const ui::ControlDesc& desc);
   // The tooltip window that shows the controls' hints (null without hints).
   HWND Tooltip() const { return tooltip_; }
+  // The DPI the window is laid out for: the bounds of the description and
+  // the font are scaled by Dpi() / 96.
+  int Dpi() const { return dpi_; }
+  // The form's font at its DPI.
+  HFONT FormFont() const;
+  // Lays the window out anew for another DPI (WM_DPICHANGED); the window
+  // takes the suggested rectangle when one is given.
+  void Rescale(int dpi, const RECT* suggested);
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -68,11 +76,16 @@ class Win32Form : public ui::Form, public Window {
   void RestoreFocus();
   void AddHint(HWND control, const std::string& hint);
   void Paint();
+  // The client area set to a size in pixels, whatever the frame measures.
+  void ApplyClientSize(int width, int height);
+  void SetIcons();
 
   Win32App& app_;
   const ui::FormDesc& desc_;
   ui::FormEvents& sink_;
   DWORD style_ = 0, exStyle_ = 0;
+  int dpi_ = 96;
+  HICON icons_[2] = {nullptr, nullptr};  // big and small, sized for dpi_
   std::map<std::string, std::unique_ptr<ui::Control>> controls_;
   std::map<std::string, HWND> hwnds_;
   std::map<int, const ui::ControlDesc*> byId_;
@@ -86,7 +99,7 @@ class Win32Form : public ui::Form, public Window {
   bool closed_ = false;
   bool modal_ = false;
   int modalResult_ = ui::mrNone;
-  SIZE pendingSize_{0, 0};  // client size set while minimised
+  SIZE pendingSize_{0, 0};  // client size set while minimised, in the description's units
   bool hasPendingSize_ = false;
 };
 

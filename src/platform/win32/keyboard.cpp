@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/win32/app.h"
 #include "platform/win32/form.h"
 #include "ui/form_rules.h"
 
@@ -158,6 +159,24 @@ bool Win32Form::PreTranslate(const MSG& msg) {
           return false;
         case VK_APPS:
           return !shift && !ctrl && !alt;
+        case VK_DELETE:
+        case 'A': {
+          // Delete and Ctrl+A in a list: its delete command, select all.
+          if (!focus || msg.hwnd != focus || !IsClass(focus, "ListBox") || alt) return false;
+          if (msg.wParam == 'A' && (!ctrl || shift)) return false;
+          if (msg.wParam == VK_DELETE && (ctrl || shift)) return false;
+          auto it = byId_.find(GetDlgCtrlID(focus));
+          if (it == byId_.end()) return false;
+          auto* list = dynamic_cast<ui::ListBox*>(Find(it->second->name));
+          if (!list) return false;
+          if (msg.wParam == VK_DELETE) {
+            ui::ListKeyPressed(app_, sink_, *list, ui::ListKey::Delete);
+          } else if (it->second->Has(ui::MultiSelect) && IsWindowEnabled(focus)) {
+            // One message selects every entry, however many there are.
+            SendMessageA(focus, LB_SETSEL, TRUE, -1);
+          }
+          return true;
+        }
         default:
           return false;
       }

@@ -34,7 +34,9 @@ class UrlLabelWindow : public Window {
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override {
-    const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+    // The link measures in the description's units.
+    const int dpi = LayoutDpi(hwnd_);
+    const int x = FromPixels(static_cast<short>(LOWORD(lp)), dpi), y = FromPixels(static_cast<short>(HIWORD(lp)), dpi);
     switch (msg) {
       case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -80,8 +82,16 @@ class UrlLabelWindow : public Window {
         link_.MouseUp(-1, -1);
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
-      case WM_SETFONT:
-        return 0;  // the link keeps its own font
+      case WM_SETFONT: {
+        // The form's font (at a new DPI), without underline.
+        LOGFONTW lf{};
+        if (!wp || !GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) return 0;
+        lf.lfUnderline = FALSE;
+        if (font_) DeleteObject(font_);
+        font_ = CreateFontIndirectW(&lf);
+        if (lp) InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+      }
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
       default:
@@ -130,7 +140,14 @@ class UrlImageWindow : public Window {
           HDC mem = CreateCompatibleDC(dc);
           HGDIOBJ old = SelectObject(mem, bitmap_);
           const SIZE sz = PictureSize();
-          BitBlt(dc, 0, 0, sz.cx, sz.cy, mem, 0, 0, SRCCOPY);
+          // Scaled with the form's DPI; at 96 copied as it is.
+          if (r.right == sz.cx && r.bottom == sz.cy) {
+            BitBlt(dc, 0, 0, sz.cx, sz.cy, mem, 0, 0, SRCCOPY);
+          } else {
+            SetStretchBltMode(dc, HALFTONE);
+            SetBrushOrgEx(dc, 0, 0, nullptr);
+            StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, sz.cx, sz.cy, SRCCOPY);
+          }
           SelectObject(mem, old);
           DeleteDC(mem);
         }
@@ -171,7 +188,7 @@ UrlLabel::UrlLabel(const ui::ControlDesc& d, std::unique_ptr<UrlLabelWindow> win
 UrlLabel::~UrlLabel() = default;
 
 Created UrlLabel::Create(const CreateArgs& a) {
-  const ui::Rect& b = a.desc.bounds;
+  const ui::Rect b = a.Bounds();
   auto w = std::make_unique<UrlLabelWindow>(a.desc, a.font);
   HWND h =
       CreateWindowExA(0, kUrlLabelClass, a.Caption().c_str(), a.Style(), b.left, b.top, b.width, b.height, a.parent,
@@ -201,11 +218,11 @@ UrlImage::UrlImage(const ui::ControlDesc& d, std::unique_ptr<UrlImageWindow> win
 UrlImage::~UrlImage() = default;
 
 Created UrlImage::Create(const CreateArgs& a) {
-  const ui::Rect& b = a.desc.bounds;
+  const ui::Rect b = a.Bounds();
   auto w = std::make_unique<UrlImageWindow>(a.desc, a.instance);
-  // Sized to its picture.
+  // Sized to its picture, scaled with the form.
   const SIZE pic = w->PictureSize();
-  const int iw = pic.cx > 0 ? pic.cx : b.width, ih = pic.cy > 0 ? pic.cy : b.height;
+  const int iw = pic.cx > 0 ? a.Px(pic.cx) : b.width, ih = pic.cy > 0 ? a.Px(pic.cy) : b.height;
   HWND h =
       CreateWindowExA(0, kUrlImageClass, "", a.Style(), b.left, b.top, iw, ih, a.parent,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(w.get()));

@@ -20,7 +20,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     win32::Win32App app(instance);
     win32::Win32Process encoder;
     win32::Win32FileSystem fs;
-    win32::IniFileStore settings(win32::SettingsPathBesideExe());
+    // Beside the program, or in %APPDATA% where a standard user cannot write there.
+    win32::IniFileStore settings(win32::ChooseSettingsPath(win32::ModulePath(), win32::AppDataFolder(), fs));
     // The Explorer verb under HKEY_CLASSES_ROOT, with this program's own path.
     settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
     win32::Win32FolderBrowser browser;

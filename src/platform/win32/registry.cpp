@@ -18,6 +18,7 @@ bool Win32Registry::OpenKey(const std::string& path, bool create) {
   } else {
     r = RegOpenKeyExA(root_, path.c_str(), 0, KEY_ALL_ACCESS, &key);
   }
+  refused_ = r == ERROR_ACCESS_DENIED;
   if (r != ERROR_SUCCESS) return false;
   current_ = key;
   return true;
@@ -87,8 +88,11 @@ void Win32Registry::DeleteKeyTree(const std::string& path) {
 
 std::unique_ptr<port::Registry> ClassesRootRegistry() { return std::make_unique<Win32Registry>(HKEY_CLASSES_ROOT); }
 
+std::unique_ptr<port::Registry> CurrentUserRegistry() { return std::make_unique<Win32Registry>(HKEY_CURRENT_USER); }
+
 settings::RegistryShellVerb ShellVerb(const std::string& exePath) {
-  return settings::RegistryShellVerb(&ClassesRootRegistry, exePath, ToAnsi(settings::kVerbCaption));
+  return settings::RegistryShellVerb(&ClassesRootRegistry, exePath, ToAnsi(settings::kVerbCaption),
+                                     &CurrentUserRegistry);
 }
 
 }  // namespace win32

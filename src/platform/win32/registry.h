@@ -20,6 +20,7 @@ class Win32Registry : public port::Registry {
   Win32Registry& operator=(const Win32Registry&) = delete;
 
   bool OpenKey(const std::string& path, bool create) override;
+  bool LastOpenRefused() const override { return refused_; }
   std::string ReadDefault() override;
   void WriteDefault(const std::string& value) override;
   void CloseKey() override;
@@ -28,11 +29,16 @@ class Win32Registry : public port::Registry {
  private:
   HKEY root_;
   HKEY current_ = nullptr;
+  bool refused_ = false;
 };
 
 // An accessor rooted at HKEY_CLASSES_ROOT: the factory of the Explorer verb.
 std::unique_ptr<port::Registry> ClassesRootRegistry();
-// The Explorer verb for a program at exePath, its caption in the ANSI code page.
+// An accessor rooted at HKEY_CURRENT_USER: where the verb goes when
+// HKEY_CLASSES_ROOT refuses it.
+std::unique_ptr<port::Registry> CurrentUserRegistry();
+// The Explorer verb for a program at exePath, its caption in the ANSI code
+// page; for a standard user under HKEY_CURRENT_USER.
 settings::RegistryShellVerb ShellVerb(const std::string& exePath);
 
 }  // namespace win32

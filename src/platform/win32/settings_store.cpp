@@ -1,9 +1,11 @@
 #include "platform/win32/settings_store.h"
 
 #include <bcrypt.h>
+#include <shlobj.h>
 
 #include <string>
 
+#include "platform/win32/file_system.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/text.h"
 
@@ -138,6 +140,27 @@ bool IniFileStore::Write(const std::string& content) {
 std::string SettingsPathBesideExe() {
   const std::string exe = ModulePath();
   return exe.substr(0, FileNameStart(exe)) + "brimvale.ini";
+}
+
+}  // namespace win32
+
+namespace win32 {
+
+std::string ChooseSettingsPath(const std::string& exePath, const std::string& appData, Win32FileSystem& fs) {
+  const std::string folder = exePath.substr(0, FileNameStart(exePath));
+  const std::string beside = folder + "brimvale.ini";
+  if (appData.empty() || fs.Exists(beside)) return beside;
+  const std::string userFolder = appData + "\\Brimvale";
+  // The folder without its trailing separator, as CreateFile takes it.
+  if (fs.CanCreateFileIn(folder.empty() ? "." : folder.substr(0, folder.size() - 1))) return beside;
+  fs.ForceDirectories(userFolder);
+  return userFolder + "\\brimvale.ini";
+}
+
+std::string AppDataFolder() {
+  char buf[MAX_PATH] = {};
+  if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return {};
+  return buf;
 }
 
 }  // namespace win32

@@ -20,7 +20,18 @@ class IniFileStore : public port::SettingsStore {
   std::string path_;
 };
 
+class Win32FileSystem;
+
 // brimvale.ini beside the executable.
 std::string SettingsPathBesideExe();
+
+// The settings file of a program at exePath. A brimvale.ini beside it keeps
+// its place (portable use); without one, beside the program when its folder
+// can be written, and otherwise appData\Brimvale\brimvale.ini, its folder
+// made (a standard user under Program Files).
+std::string ChooseSettingsPath(const std::string& exePath, const std::string& appData, Win32FileSystem& fs);
+
+// The user's roaming application data folder (%APPDATA%); empty when unknown.
+std::string AppDataFolder();
 
 }  // namespace win32

@@ -22,6 +22,30 @@ LRESULT CALLBACK Window::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return self->HandleMessage(msg, wp, lp);
 }
 
+namespace {
+const char* const kDpiProperty = "BrimvaleLayoutDpi";
+}  // namespace
+
+int LayoutDpi(HWND h) {
+  HWND top = h ? GetAncestor(h, GA_ROOT) : nullptr;
+  const auto dpi = top ? reinterpret_cast<intptr_t>(GetPropA(top, kDpiProperty)) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : 96;
+}
+
+void SetLayoutDpi(HWND top, int dpi) {
+  SetPropA(top, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<intptr_t>(dpi)));
+}
+
+ui::Rect ToPixels(const ui::Rect& r, int dpi) {
+  const int left = ToPixels(r.left, dpi), top = ToPixels(r.top, dpi);
+  return {left, top, ToPixels(r.left + r.width, dpi) - left, ToPixels(r.top + r.height, dpi) - top};
+}
+
+ui::Rect FromPixels(const ui::Rect& r, int dpi) {
+  const int left = FromPixels(r.left, dpi), top = FromPixels(r.top, dpi);
+  return {left, top, FromPixels(r.left + r.width, dpi) - left, FromPixels(r.top + r.height, dpi) - top};
+}
+
 std::string WindowText(HWND h) {
   const int n = GetWindowTextLengthA(h);
   std::string s(static_cast<size_t>(n) + 1, '\0');

@@ -1,0 +1,63 @@
+// The list's keys: Delete deletes the selection through the Delete command,
+// Ctrl+A selects every entry, and a list switched off for a run answers neither.
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "platform/headless/headless.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/process.h"
+#include "support/doubles.h"
+#include "ui/form_rules.h"
+
+namespace {
+
+class ListKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) List().Append(name);
+  }
+  ui::ListBox& List() { return program.Main().form().Get<ui::ListBox>("lstSrcFile"); }
+  void Press(ui::ListKey key) { ui::ListKeyPressed(app, program.Main(), List(), key); }
+  std::string Entries() {
+    std::string s;
+    for (int i = 0; i < List().Count(); ++i) s += List().Item(i) + (List().Selected(i) ? "*" : "");
+    return s;
+  }
+
+  headless::HeadlessApp app;
+  posix::PosixProcess proc;
+  posix::PosixFileSystem fs;
+  testdoubles::MemoryStore store;
+  testdoubles::RecordingVerb verb;
+  testdoubles::NoFolders folders;
+  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
+  app::Program program{services};
+};
+
+TEST_F(ListKeys, DeleteRemovesExactlyTheSelectedEntries) {
+  for (int i : {1, 2, 4}) List().SetSelected(i, true);
+  Press(ui::ListKey::Delete);
+  EXPECT_EQ(Entries(), "adf");
+  Press(ui::ListKey::Delete);  // nothing selected: nothing goes
+  EXPECT_EQ(Entries(), "adf");
+  EXPECT_TRUE(app.errors.empty());
+}
+
+TEST_F(ListKeys, SelectAllSelectsEveryEntryAndDeleteThenEmptiesTheList) {
+  List().SetSelected(3, true);
+  Press(ui::ListKey::SelectAll);
+  EXPECT_EQ(Entries(), "a*b*c*d*e*f*");
+  Press(ui::ListKey::Delete);
+  EXPECT_EQ(List().Count(), 0);
+}
+
+// During a run the list is switched off: its keys must not change the queue.
+TEST_F(ListKeys, ADisabledListAnswersNeitherKey) {
+  List().SetSelected(0, true);
+  List().SetEnabled(false);
+  Press(ui::ListKey::SelectAll);
+  Press(ui::ListKey::Delete);
+  EXPECT_EQ(Entries(), "a*bcdef");
+}
+
+}  // namespace
