@@ -233,7 +233,7 @@ Created GroupBox::Create(const CreateArgs& a) {
 }
 
 Created Progress::Create(const CreateArgs& a) {
-  HWND h = CreateNative(a, 0, PROGRESS_CLASSA, a.Style() | PBS_SMOOTH, a.desc.bounds.height);
+  HWND h = CreateNative(a, 0, PROGRESS_CLASSA, a.Style() | PBS_SMOOTH, a.Bounds().height);
   SendMessageA(h, PBM_SETRANGE32, 0, kMax);
   return Made<Progress>(a, h);
 }
