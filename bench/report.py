@@ -23,6 +23,7 @@ def ms(name):
 
 rows = [
     ("run of 200 files, per file", "RunPerFile", "BareStartAndWait", 200),
+    ("3-minute MP3 via the pipe (ref: the same as WAV)", "EncodeMp3ThroughPipe", "EncodeSameAudioAsWav", 1),
     ("settings save + load, 1,000 entries", "SaveAndLoad/1000", None, 1),
     ("settings save + load, 10,000 entries", "SaveAndLoad/10000", None, 1),
     ("settings save + load, 100,000 entries", "SaveAndLoad/100000", None, 1),

@@ -9,6 +9,11 @@
 //   BRIMVALE_TEST_NO_OUTPUT  1: write no output file
 //   BRIMVALE_TEST_IGNORE_TERM 1: ignore SIGTERM from the start (before anything is written)
 //   BRIMVALE_TEST_PID_FILE   append "<pid>\n" to this file before the record
+//   BRIMVALE_TEST_STDIN      1: read a WAV stream from standard input to its end
+//                            and add "stdin <frames in its header> <frames read>\n"
+//   BRIMVALE_TEST_STDERR_FILE write this file's bytes to standard error, a line
+//                            (ended by "\r" or "\n") at a time, spread over the run time
+//   BRIMVALE_TEST_STDERR_KB  write this many KiB to standard error first
 // A record is "start <ms>\n", then "arg <length> <bytes>\n" per argument, then
 // "end <ms>\n" once the run time has passed; times are wall-clock milliseconds.
 #include <signal.h>
@@ -20,6 +25,15 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+void BinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
+#else
+void BinaryStdin() {}
+#endif
 
 namespace {
 
@@ -39,6 +53,63 @@ void Append(const std::string& text) {
   if (FILE* f = std::fopen(log, "ab")) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+  }
+}
+
+uint32_t Le32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// "stdin <frames the header gives> <frames that followed it>\n" for a WAV
+// stream read from standard input to its end.
+std::string CountStdinFrames() {
+  BinaryStdin();
+  std::string all;
+  std::vector<char> buf(1 << 16);
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), stdin)) > 0) all.append(buf.data(), n);
+  long long headerFrames = -1, readFrames = -1;
+  // The chunks after "RIFF....WAVE": "fmt " gives the frame size, "data" the length.
+  size_t at = 12, align = 0;
+  while (all.size() >= 12 && at + 8 <= all.size()) {
+    const std::string id = all.substr(at, 4);
+    const uint32_t size = Le32(all, at + 4);
+    if (id == "fmt " && at + 22 <= all.size()) align = static_cast<unsigned char>(all[at + 20]) | (all[at + 21] << 8);
+    if (id == "data") {
+      if (align) {
+        headerFrames = size / align;
+        readFrames = static_cast<long long>((all.size() - at - 8) / align);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return "stdin " + std::to_string(headerFrames) + " " + std::to_string(readFrames) + "\n";
+}
+
+// The file's lines (each with its "\r" or "\n") on standard error, spread over ms.
+void Say(const std::string& path, long ms) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(text.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  for (const std::string& line : lines) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    if (ms > 0 && !lines.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(ms / long(lines.size())));
   }
 }
 
@@ -66,6 +137,13 @@ int main(int argc, char** argv) {
   }
   Append(record);
 
+  if (Env("BRIMVALE_TEST_STDIN")) Append(CountStdinFrames());
+  if (const char* kb = Env("BRIMVALE_TEST_STDERR_KB")) {
+    std::string block(1023, 'e');
+    block += '\n';
+    for (long n = std::atol(kb); n > 0; --n) std::fwrite(block.data(), 1, block.size(), stderr);
+    std::fflush(stderr);
+  }
   if (const char* kb = Env("BRIMVALE_TEST_FLOOD_KB")) {
     std::string block(1024, 'x');
     for (long n = std::atol(kb); n > 0; --n) std::fwrite(block.data(), 1, block.size(), stdout);
@@ -77,8 +155,12 @@ int main(int argc, char** argv) {
       std::fclose(f);
     }
   }
-  if (const char* ms = Env("BRIMVALE_TEST_SLEEP_MS"))
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(ms)));
+  long sleepMs = 0;
+  if (const char* ms = Env("BRIMVALE_TEST_SLEEP_MS")) sleepMs = std::atol(ms);
+  if (const char* say = Env("BRIMVALE_TEST_STDERR_FILE"))
+    Say(say, sleepMs);
+  else if (sleepMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
   if (Env("BRIMVALE_TEST_CRASH")) std::abort();
   Append("end " + std::to_string(NowMs()) + "\n");
   if (fail) return 1;

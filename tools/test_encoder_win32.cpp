@@ -1,7 +1,8 @@
 // Windows only: before main runs, the stand-in encoder appends to
 // $BRIMVALE_TEST_LOG the command line it received (GetCommandLineA) and its
 // start-up record, as "cmdline <length> <bytes>\n" and
-// "startup <dwFlags> <wShowWindow> <process id>\n".
+// "startup <dwFlags> <wShowWindow> <process id>\n", then the wide command line
+// (GetCommandLineW) in UTF-8 as "wcmdline <length> <bytes>\n".
 //
 // With BRIMVALE_TEST_SPAWN=<n> (n > 0) it also starts a helper of its own, a
 // copy of itself without the log and with n - 1, so that n = 2 gives a child
@@ -55,6 +56,12 @@ struct RecordStart {
       const std::string line = GetCommandLineA();
       AppendTo(log, "cmdline " + std::to_string(line.size()) + " " + line + "\nstartup " + std::to_string(si.dwFlags) +
                         " " + std::to_string(si.wShowWindow) + " " + std::to_string(GetCurrentProcessId()) + "\n");
+      const wchar_t* wide = GetCommandLineW();
+      const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+      std::string utf8(static_cast<size_t>(n > 0 ? n : 1), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], n, nullptr, nullptr);
+      utf8.resize(utf8.size() - 1);
+      AppendTo(log, "wcmdline " + std::to_string(utf8.size()) + " " + utf8 + "\n");
     }
     char spawn[16] = {}, pids[MAX_PATH] = {};
     if (GetEnvironmentVariableA("BRIMVALE_TEST_SPAWN", spawn, sizeof spawn) == 0) return;

@@ -33,8 +33,8 @@ std::string Visible(std::string s) {
 }
 
 // "\n<name>" for the first few names, then how many more there are.
-template <typename ToText>
-std::string NameLines(const std::vector<std::string>& names, ToText toText) {
+template <typename Item, typename ToText>
+std::string NameLines(const std::vector<Item>& names, ToText toText) {
   std::string m;
   for (size_t i = 0; i < names.size() && i < kFailuresNamed; ++i) m += "\n" + toText(names[i]);
   if (names.size() > kFailuresNamed)
@@ -70,6 +70,7 @@ TOggEncodeF::TOggEncodeF(Services& services, TAboutF& about, TEncodeOptionF& opt
       lblFileName(form_->Get<ui::Control>("lblFileName")),
       lblNowCount(form_->Get<ui::Control>("lblNowCount")),
       lblTotalCount(form_->Get<ui::Control>("lblTotalCount")),
+      barProgress(form_->Get<ui::ProgressBar>("barProgress")),
       folderDialog1_(services.folders, form_->NativeHandle(), services.traits.path),
       settingsFile_(services.settings, services.traits.maxProfileValue, services.traits.newline,
                     [&app = services.app](const std::string& t) { return app.ToUtf8(t); }) {
@@ -292,6 +293,7 @@ void TOggEncodeF::EnterProgressView() {
   r.left = 0;
   r.top = 0;
   pnlProgress.SetBounds(r);
+  barProgress.SetPosition(0);
   pnlProgress.SetVisible(true);
   pnlProgress.BringToFront();
   form_->SetWindowState(ui::WindowState::Normal);
@@ -319,6 +321,7 @@ void TOggEncodeF::LeaveProgressView() {
   form_->SetWindowState(ui::WindowState::Minimized);
   form_->SetClientSize(form_->Desc().clientWidth, form_->Desc().clientHeight);
   pnlProgress.SetVisible(false);
+  barProgress.SetPosition(ui::ProgressBar::kNone);
   form_->SetWindowState(ui::WindowState::Normal);
 
   for (ui::Control* c : disabledForRun_) c->SetEnabled(true);
@@ -333,7 +336,8 @@ void TOggEncodeF::btnStartEncodeClick() {
   // One run at a time: Start during a run does nothing.
   if (run_) return;
   if (!ConfirmOldEncoder(edtOggPath.Text())) return;
-  EncodeRun run(s_, {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount});
+  EncodeRun run(s_,
+                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress});
   run_ = &run;
   struct RunEnd {
     TOggEncodeF& form;
@@ -359,16 +363,20 @@ void TOggEncodeF::btnStartEncodeClick() {
   if (form_->Tag() == 0) {
     btnStopEncodeClick();
     lstSrcFile.Clear();
-    for (const std::string& f : run.Failed()) lstSrcFile.Append(f);
+    for (const EncodeRun::Failure& f : run.Failed()) lstSrcFile.Append(f.source);
     if (!run.Failed().empty()) ReportFailures(run.Failed());
   }
   SaveSettings();
 }
 
-void TOggEncodeF::ReportFailures(const std::vector<std::string>& failed) {
+void TOggEncodeF::ReportFailures(const std::vector<EncodeRun::Failure>& failed) {
   const std::string m = "エンコードできなかったファイルが " + text::Decimal(static_cast<long long>(failed.size())) +
                         " 個あります。リストに残しました。";
-  s_.app.ShowMessage(m + NameLines(failed, [this](const std::string& n) { return s_.app.ToUtf8(n); }));
+  // Each named entry with its reason: "<entry>: <reason>".
+  s_.app.ShowMessage(m + NameLines(failed, [this](const EncodeRun::Failure& f) {
+                       const std::string name = s_.app.ToUtf8(f.source);
+                       return f.reason.empty() ? name : name + ": " + f.reason;
+                     }));
 }
 
 void TOggEncodeF::btnStopEncodeClick() {

@@ -80,7 +80,7 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
  private:
   void EnterProgressView();
   void LeaveProgressView();
-  void ReportFailures(const std::vector<std::string>& failed);
+  void ReportFailures(const std::vector<EncodeRun::Failure>& failed);
   void ReportRefused(const std::vector<std::string>& refused);
   // The values of the settings file as the controls hold them now.
   settings::Values HeldSettings(bool withList);
@@ -98,6 +98,7 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   ui::Control& lblFileName;
   ui::Control& lblNowCount;
   ui::Control& lblTotalCount;
+  ui::ProgressBar& barProgress;
   widgets::TFolderDialog folderDialog1_;  // FolderDialog1, every property at its default
   settings::SettingsFile settingsFile_;
 

@@ -2,10 +2,14 @@
 // object, the ports, the platform's text and path rules, and the arguments.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "encode/command_line.h"
+#include "media/decoder.h"
+#include "media/tags.h"
 #include "port/file_system.h"
 #include "port/folder_browser.h"
 #include "port/process.h"
@@ -24,6 +28,10 @@ struct Services {
   port::FolderBrowser& folders;  // the browser behind the output-folder dialog
   encode::Traits traits;
   std::vector<std::string> args;  // command-line arguments after the program's own name
+  // The platform's MP3 decoder; none: every source goes to the encoder as it is.
+  std::function<std::unique_ptr<media::Decoder>()> newDecoder = nullptr;
+  // How tags are read: CP932 in frames marked Latin-1, and the converter.
+  media::TagReadOptions tagOptions = {};
 };
 
 }  // namespace app

@@ -21,6 +21,7 @@ Traits Traits::Posix() {
   t.oldEncoderNames = {"ogglame", "ogglame.exe"};
   t.maxCommandLine = 0;
   t.windowsCommandLine = false;
+  t.utf8TagOption = true;
   t.newline = "\n";
   // Linux paths reach 4,096 bytes; a value is read whole up to this length.
   t.maxProfileValue = 65535;
@@ -86,6 +87,56 @@ port::EncoderCommand BuildCommand(const std::string& encoder, const std::string&
   return {BuildCommandLine(encoder, optionText, source, output), BuildArgv(encoder, optionText, source, output)};
 }
 
+port::EncoderCommand BuildPipeCommand(const std::string& encoder, const std::string& optionText,
+                                      const std::vector<std::string>& extraArgs, const std::string& output) {
+  port::EncoderCommand c;
+  std::string extra;
+  for (const std::string& a : extraArgs) extra += QuoteArgument(a) + " ";
+  const std::string head = "\"" + encoder + "\" " + optionText;
+  const std::string tail = " \"-\" --output=\"" + output + "\"";
+  c.pieces = {{head, false}, {extra, true}, {tail, false}};
+  c.commandLine = head + extra + tail;
+  c.argv = BuildArgv(encoder, optionText, "", output);
+  // The source's place holds "-": standard input, never an option.
+  c.argv[c.argv.size() - 2] = "-";
+  c.argv.insert(c.argv.end() - 2, extraArgs.begin(), extraArgs.end());
+  return c;
+}
+
+std::string QuoteArgument(const std::string& arg) {
+  std::string q = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote escape it, so they are doubled and the quote escaped.
+    q.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  // Before the closing quote they are doubled as well.
+  q.append(backslashes * 2, '\\');
+  return q + "\"";
+}
+
+size_t CommandLineUnits(const port::EncoderCommand& command) {
+  if (command.pieces.empty()) return command.commandLine.size();
+  size_t n = 0;
+  for (const port::CommandPiece& p : command.pieces) {
+    if (!p.utf8) {
+      n += p.text.size();  // at most one unit per byte of the ANSI code page
+      continue;
+    }
+    for (unsigned char b : p.text) {
+      if ((b & 0xC0) != 0x80) ++n;  // a character starts
+      if (b >= 0xF0) ++n;           // beyond the BMP: a surrogate pair
+    }
+  }
+  return n;
+}
+
 Refusal CheckEntry(const std::string& encoder, const std::string& source, const std::string& output,
                    const port::EncoderCommand& command, const Traits& traits) {
   if (text::SamePath(source, output, traits.path)) return Refusal::SourceIsOutput;
@@ -94,7 +145,7 @@ Refusal CheckEntry(const std::string& encoder, const std::string& source, const 
     for (const std::string* s : {&encoder, &source, &output})
       if (s->find('"') != std::string::npos) return Refusal::QuoteInPath;
   }
-  if (traits.maxCommandLine && command.commandLine.size() + 1 > traits.maxCommandLine) return Refusal::CommandTooLong;
+  if (traits.maxCommandLine && CommandLineUnits(command) + 1 > traits.maxCommandLine) return Refusal::CommandTooLong;
   return Refusal::None;
 }
 

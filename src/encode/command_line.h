@@ -18,6 +18,7 @@ struct Traits {
   std::vector<std::string> oldEncoderNames;  // file names that draw the ogglame warning
   size_t maxCommandLine = 0;                 // characters including the terminating zero; 0: no limit
   bool windowsCommandLine = true;            // the encoder reads one quoted command line
+  bool utf8TagOption = false;                // tag values are passed as UTF-8 with "--utf8"
   std::string newline = "\r\n";              // line end of the settings file
   size_t maxProfileValue = 1023;             // longest text value read from the settings file
   // The encoder dialog's filters ("caption|pattern|..."), and the index of the
@@ -52,6 +53,20 @@ std::vector<std::string> BuildArgv(const std::string& encoder, const std::string
 // Both forms of the command for one file.
 port::EncoderCommand BuildCommand(const std::string& encoder, const std::string& optionText, const std::string& source,
                                   const std::string& output);
+
+// The command for a source fed through the encoder's standard input: "-" in
+// the source's place and the extra arguments (the tag options, UTF-8) after
+// the option text; everything else as BuildCommand makes it.
+port::EncoderCommand BuildPipeCommand(const std::string& encoder, const std::string& optionText,
+                                      const std::vector<std::string>& extraArgs, const std::string& output);
+
+// One argument quoted for a Windows command line as the C runtime splits it
+// (CommandLineToArgvW's rules): in double quotes, a quote inside as \", and
+// backslashes doubled where a quote follows them.
+std::string QuoteArgument(const std::string& arg);
+
+// Length of the command line in UTF-16 code units, the unit of Windows' limit.
+size_t CommandLineUnits(const port::EncoderCommand& command);
 
 // Why an entry is not handed to the encoder.
 enum class Refusal { None, SourceIsOutput, QuoteInPath, CommandTooLong };

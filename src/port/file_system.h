@@ -1,7 +1,9 @@
 // Port: the file system as the batch run sees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace port {
@@ -42,6 +44,10 @@ class FileSystem {
   virtual bool RemoveFile(const std::string& path) = 0;
   // Whether a file (or folder) exists.
   virtual bool Exists(const std::string& path) = 0;
+  // Up to size bytes of the file from offset (a negative offset counts from
+  // its end; a file shorter than that is read from its start); fewer at its
+  // end; nothing when it cannot be read.
+  virtual std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) = 0;
 };
 
 }  // namespace port

@@ -1,8 +1,11 @@
 // Port: the encoder process, started, waited for and stopped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace port {
@@ -10,9 +13,50 @@ namespace port {
 // The exit code an encoder reports while it runs.
 constexpr int kStillActive = 259;
 
+// A stretch of the Windows command line: text of the program's 8-bit text
+// (the ANSI code page: paths, options), or UTF-8 (tag values, which may hold
+// characters the ANSI code page lacks).
+struct CommandPiece {
+  std::string text;
+  bool utf8 = false;
+};
+
 struct EncoderCommand {
-  std::string commandLine;        // the text CreateProcessA receives
+  EncoderCommand() = default;
+  EncoderCommand(std::string line, std::vector<std::string> args, std::vector<CommandPiece> parts = {})
+      : commandLine(std::move(line)), argv(std::move(args)), pieces(std::move(parts)) {}
+  std::string commandLine;        // the pieces joined: the text CreateProcessA would receive
   std::vector<std::string> argv;  // the same parts as separate arguments, for posix_spawn
+  // The command line in pieces, each converted from its own encoding into the
+  // wide command line; empty: commandLine is ANSI text throughout.
+  std::vector<CommandPiece> pieces;
+};
+
+// What the encoder reads on its standard input. Read is called on a thread
+// of the process's own, never the window's.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Up to size bytes into buffer; 0 at the end (or after a failure, which the
+  // stream keeps for its owner).
+  virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+// Receives what the encoder writes on its standard error, on a thread of the
+// process's own, in pieces of any size.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+struct StartOptions {
+  bool hideConsole = true;
+  // Fed into the encoder's standard input when given; otherwise it reads nothing.
+  InputStream* input = nullptr;
+  // With hideConsole on and a sink given, the encoder's standard error is read
+  // into it, always, so that the encoder never stalls on a full pipe.
+  OutputSink* errors = nullptr;
 };
 
 // The encoder process record (one for the whole program).
@@ -21,8 +65,16 @@ class Process {
   virtual ~Process() = default;
   // Clears the record (handles of an earlier process are closed first).
   virtual void Clear() = 0;
-  // Starts the encoder; false when it cannot be started.
-  virtual bool Start(const EncoderCommand& cmd, bool hideConsole) = 0;
+  // Starts the encoder; false when it cannot be started. The input stream
+  // and the sink are used until ExitCode has reported the end or Clear,
+  // Terminate or the destructor has run; after that they are not touched
+  // again, and the thread that fed the input has ended.
+  virtual bool Start(const EncoderCommand& cmd, const StartOptions& options) = 0;
+  bool Start(const EncoderCommand& cmd, bool hideConsole) {
+    StartOptions o;
+    o.hideConsole = hideConsole;
+    return Start(cmd, o);
+  }
   // kStillActive while the process runs; its exit code once it has ended.
   // Once a stop was asked for and its grace period has passed, a call ends
   // whatever is left of the encoder forcibly.

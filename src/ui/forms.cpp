@@ -100,6 +100,9 @@ FormDesc BuildMain() {
   v.push_back(C("lblTotalCount", Kind::Label, "Panel2", {112, 3, 30, 12}, "00000", -1, AlignRight));
   v.push_back(
       C("btnStopEncode", Kind::Button, "pnlProgress", {156, 32, 137, 20}, "停止(&S)", 2, 0, "btnStopEncodeClick"));
+  // How far the current file has come: a thin bar below the controls above,
+  // inside the Progress view's 60 rows.
+  v.push_back(C("barProgress", Kind::Progress, "pnlProgress", {8, 55, 285, 4}, ""));
   f.popup = {
       {"K4", "エンコード開始", "btnStartEncodeClick"},    {"N1", "-", ""},
       {"K1", "リストに追加...", "btnAddListClick"},       {"K2", "リストから削除", "btnDelListClick"},

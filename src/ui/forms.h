@@ -26,6 +26,7 @@ enum class Kind {
   ExLabel,   // 3-D text label
   UrlLabel,  // hyperlink label
   UrlImage,  // hyperlink picture
+  Progress,  // progress bar, 0 to ui::ProgressBar::kMax
 };
 
 enum Flag : unsigned {

@@ -83,6 +83,17 @@ class UrlImageControl : public Control {
   virtual widgets::TProUrlImage& Image() = 0;
 };
 
+// A thin progress bar. The Windows front end shows its position on the
+// taskbar button too.
+class ProgressBar : public Control {
+ public:
+  static constexpr int kMax = 1000;
+  // 0 to kMax; kNone for an empty bar and no progress on the taskbar.
+  static constexpr int kNone = -1;
+  virtual void SetPosition(int position) = 0;
+  virtual int Position() const = 0;
+};
+
 enum class WindowState { Normal, Minimized };
 
 // Modal results.

@@ -41,8 +41,13 @@ TEST_F(MainWindowLayout, WindowIsFixedWithMinimiseOnlyAtItsDesignedPlaceAndSize)
 
 TEST_F(MainWindowLayout, EveryControlHasItsClassParentBoundsCaptionAndFont) {
   const std::map<ui::Kind, std::string> classOf = {
-      {ui::Kind::Label, "Static"},    {ui::Kind::Edit, "Edit"},       {ui::Kind::Button, "Button"},
-      {ui::Kind::ListBox, "ListBox"}, {ui::Kind::GroupBox, "Button"}, {ui::Kind::Panel, "TPanel"},
+      {ui::Kind::Label, "Static"},
+      {ui::Kind::Edit, "Edit"},
+      {ui::Kind::Button, "Button"},
+      {ui::Kind::ListBox, "ListBox"},
+      {ui::Kind::GroupBox, "Button"},
+      {ui::Kind::Panel, "TPanel"},
+      {ui::Kind::Progress, "msctls_progress32"},
   };
   const ui::FormDesc& desc = ui::MainFormDesc();
   ASSERT_FALSE(desc.controls.empty());

@@ -133,6 +133,16 @@ class HUrlImage : public Impl<ui::UrlImageControl> {
   widgets::TProUrlImage image_;
 };
 
+class HProgress : public Impl<ui::ProgressBar> {
+ public:
+  using Impl::Impl;
+  void SetPosition(int p) override { position_ = p; }
+  int Position() const override { return position_; }
+
+ private:
+  int position_ = kNone;
+};
+
 class VectorDrop : public ui::DropSource {
  public:
   VectorDrop(const std::vector<std::string>& n, int& finished) : names_(n), finished_(finished) {}
@@ -169,6 +179,9 @@ HeadlessForm::HeadlessForm(HeadlessApp& app, const ui::FormDesc& desc, ui::FormE
         break;
       case ui::Kind::UrlImage:
         ctl = std::make_unique<HUrlImage>(c, *this);
+        break;
+      case ui::Kind::Progress:
+        ctl = std::make_unique<HProgress>(c, *this);
         break;
       default:
         ctl = std::make_unique<Impl<ui::Control>>(c, *this);

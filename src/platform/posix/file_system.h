@@ -15,6 +15,7 @@ class PosixFileSystem : public port::FileSystem {
   void ForceDirectories(const std::string& folder) override;
   bool RemoveFile(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) override;
 };
 
 }  // namespace posix

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -64,6 +65,88 @@ std::string ReadAll(const std::string& path) {
   close(fd);
   return out;
 }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Feeds the stream into fd (non-blocking) until the stream ends, the reader
+// has gone (EPIPE) or cancel becomes readable; then closes fd. SIGPIPE is
+// blocked on this thread, so a reader that died only fails the write; the
+// signal stays pending on the thread and goes with it.
+void FeedInput(port::InputStream* input, int fd, int cancel) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  std::vector<char> buffer(1 << 16);
+  bool open = true;
+  while (open) {
+    const size_t n = input->Read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    size_t done = 0;
+    while (open && done < n) {
+      const ssize_t w = write(fd, buffer.data() + done, n - done);
+      if (w > 0) {
+        done += static_cast<size_t>(w);
+        continue;
+      }
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && errno != EAGAIN) {
+        open = false;  // EPIPE: the encoder has closed its input
+        break;
+      }
+      pollfd p[2] = {{fd, POLLOUT, 0}, {cancel, POLLIN, 0}};
+      if (poll(p, 2, -1) < 0 && errno != EINTR) open = false;
+      if (p[1].revents) open = false;
+    }
+    pollfd c{cancel, POLLIN, 0};
+    if (poll(&c, 1, 0) > 0) open = false;
+  }
+  close(fd);
+}
+
+// Reads fd into the sink until its end, or until cancel becomes readable;
+// then takes what the pipe still holds and ends.
+void DrainErrors(port::OutputSink* sink, int fd, int cancel) {
+  char buffer[4096];
+  while (true) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {cancel, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[0].revents) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return;
+      sink->Write(std::string_view(buffer, static_cast<size_t>(n)));
+      continue;
+    }
+    if (p[1].revents) break;
+  }
+  // Cancelled: what the encoder wrote before it ended is still in the pipe.
+  while (true) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sink->Write(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+}
+
+}  // namespace
+
+void PosixProcess::StopIo() {
+  CloseFd(cancelWrite_);
+  if (writer_.joinable()) writer_.join();
+  if (reader_.joinable()) reader_.join();
+  inputFd_ = -1;  // closed by the writer
+  CloseFd(errorFd_);
+  CloseFd(cancelRead_);
+}
+
+namespace {
 
 // A token that no other start, of this program or another instance, shares.
 std::string NewRunToken() {
@@ -211,6 +294,7 @@ void PosixProcess::Signal(int sig) {
 // killed first, while the group id is still safe to use; then the leader is reaped.
 void PosixProcess::Finish() {
   if (stopAsked_) Signal(SIGKILL);
+  StopIo();
   int code = 1;
   if (!lost_) {
     int status = 0;
@@ -242,6 +326,7 @@ void PosixProcess::ReapAbandoned() {
 void PosixProcess::Clear() {
   // An earlier process that still runs is not ours to wait for any more; end it.
   if (running_) Terminate();
+  StopIo();
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;
   pid_ = 0;
@@ -253,8 +338,9 @@ void PosixProcess::Clear() {
   ReapAbandoned();
 }
 
-bool PosixProcess::Start(const port::EncoderCommand& cmd, bool hideConsole) {
+bool PosixProcess::Start(const port::EncoderCommand& cmd, const port::StartOptions& options) {
   Clear();
+  const bool hideConsole = options.hideConsole;
   if (cmd.argv.empty()) return false;
   const std::string program = Resolve(cmd.argv[0]);
   if (program.empty()) return false;
@@ -271,12 +357,34 @@ bool PosixProcess::Start(const port::EncoderCommand& cmd, bool hideConsole) {
   envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
+  // The pipes: this side's ends stay close-on-exec, the encoder's become its
+  // standard input and standard error.
+  int in[2] = {-1, -1}, err[2] = {-1, -1}, cancel[2] = {-1, -1};
+  const bool readErrors = hideConsole && options.errors;
+  auto closeAll = [&] {
+    for (int* p : {in, err, cancel}) {
+      CloseFd(p[0]);
+      CloseFd(p[1]);
+    }
+  };
+  if ((options.input && pipe2(in, O_CLOEXEC) != 0) || (readErrors && pipe2(err, O_CLOEXEC) != 0) ||
+      ((options.input || readErrors) && pipe2(cancel, O_CLOEXEC) != 0)) {
+    closeAll();
+    return false;
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.input)
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (hideConsole) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (readErrors)
+      posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    else
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -293,11 +401,31 @@ bool PosixProcess::Start(const port::EncoderCommand& cmd, bool hideConsole) {
   const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  // The encoder's ends belong to it alone now.
+  CloseFd(in[0]);
+  CloseFd(err[1]);
+  if (rc != 0) {
+    closeAll();
+    return false;
+  }
   pid_ = pid;
   running_ = true;
   runEntry_ = entry;
   pidfd_ = PidfdOpen(pid);
+  cancelRead_ = cancel[0];
+  cancelWrite_ = cancel[1];
+  if (options.input) {
+    inputFd_ = in[1];
+    fcntl(inputFd_, F_SETFL, fcntl(inputFd_, F_GETFL) | O_NONBLOCK);
+    writer_ = std::thread(FeedInput, options.input, inputFd_, cancelRead_);
+  }
+  if (readErrors) {
+    errorFd_ = err[0];
+    // Non-blocking, so that the last read after a cancel cannot wait on a
+    // pipe that something still holds open.
+    fcntl(errorFd_, F_SETFL, fcntl(errorFd_, F_GETFL) | O_NONBLOCK);
+    reader_ = std::thread(DrainErrors, options.errors, errorFd_, cancelRead_);
+  }
   return true;
 }
 
@@ -354,6 +482,7 @@ bool PosixProcess::Terminate() {
     // Not even SIGKILL ended it in time (a process stuck in the kernel): it is
     // reaped later, whenever it ends, and not waited for now.
     abandoned_.push_back(pid_);
+    StopIo();
     running_ = false;
     stopAsked_ = false;
     killed_ = false;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "port/process.h"
@@ -22,7 +23,8 @@ class PosixProcess : public port::Process {
   PosixProcess();
   ~PosixProcess() override;
   void Clear() override;
-  bool Start(const port::EncoderCommand& cmd, bool hideConsole) override;
+  using port::Process::Start;
+  bool Start(const port::EncoderCommand& cmd, const port::StartOptions& options) override;
   int ExitCode() override;
   bool RequestStop() override;
   int StopGraceLeftMs() override;
@@ -49,6 +51,10 @@ class PosixProcess : public port::Process {
   void Signal(int sig);
   void Finish();
   void ReapAbandoned();
+  // Ends the threads that feed the encoder's standard input and read its
+  // standard error (the error pipe drained of what it holds first), and
+  // closes the pipes.
+  void StopIo();
   pid_t pid_ = 0;
   int pidfd_ = -1;
   bool running_ = false;
@@ -61,6 +67,10 @@ class PosixProcess : public port::Process {
   Clock::time_point forceAt_{};
   // Leaders that did not end even after SIGKILL within the bounded wait.
   std::vector<pid_t> abandoned_;
+  // The pipes' ends this side holds, the threads that serve them, and a pipe
+  // whose write end, once closed, tells both threads to end.
+  int inputFd_ = -1, errorFd_ = -1, cancelRead_ = -1, cancelWrite_ = -1;
+  std::thread writer_, reader_;
 };
 
 }  // namespace posix

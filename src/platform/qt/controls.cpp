@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -321,6 +322,33 @@ Created CreatePanel(const CreateArgs& a) {
   return {std::make_unique<QtControl<ui::Control>>(d, f), f};
 }
 
+class ProgressControl : public QtControl<ui::ProgressBar> {
+ public:
+  ProgressControl(const ui::ControlDesc& d, QProgressBar* b) : QtControl(d, b), bar_(b) {}
+  void SetPosition(int p) override {
+    position_ = p;
+    if (p < 0)
+      bar_->reset();
+    else
+      bar_->setValue(std::min(p, kMax));
+  }
+  int Position() const override { return position_; }
+
+ private:
+  QProgressBar* bar_;
+  int position_ = kNone;
+};
+
+// A thin bar without text: a few pixels high, it has no room for any.
+Created CreateProgress(const CreateArgs& a) {
+  auto* b = new QProgressBar(a.parent);
+  b->setRange(0, ui::ProgressBar::kMax);
+  b->setTextVisible(false);
+  b->reset();
+  b->setFocusPolicy(Qt::NoFocus);
+  return {std::make_unique<ProgressControl>(a.desc, b), b};
+}
+
 }  // namespace
 
 Created CreateControl(const CreateArgs& a) {
@@ -358,6 +386,9 @@ Created CreateControl(const CreateArgs& a) {
       break;
     case ui::Kind::UrlImage:
       made = CreateUrlImage(a);
+      break;
+    case ui::Kind::Progress:
+      made = CreateProgress(a);
       break;
   }
   const ui::ControlDesc& d = a.desc;

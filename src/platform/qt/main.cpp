@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/mp3_decoder.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
   posix::DesktopEntryVerb verb(exe, icon.open(QIODevice::ReadOnly) ? icon.readAll().toStdString() : std::string());
   qtui::QtFolderPicker picker(app);
   app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), args};
+  // MP3 sources are decoded here and their tags carried over.
+  services.newDecoder = posix::NewMp3Decoder;
+  services.tagOptions.cp932 = posix::Cp932ToUtf8;
   // A start while the user's window is open hands its files to that window.
   qtui::LocalInstanceChannel instances(qtui::InstanceName(settingsPath));
   return app::RunApplication(services, &instances);

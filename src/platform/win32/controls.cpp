@@ -6,6 +6,7 @@
 
 #include "platform/win32/ex_label.h"
 #include "platform/win32/links.h"
+#include "platform/win32/taskbar.h"
 #include "platform/win32/text.h"
 
 namespace win32 {
@@ -231,6 +232,18 @@ Created GroupBox::Create(const CreateArgs& a) {
   return {std::make_unique<Panel>(d, std::move(window), frame, a.font), h, frame};
 }
 
+Created Progress::Create(const CreateArgs& a) {
+  HWND h = CreateNative(a, 0, PROGRESS_CLASSA, a.Style() | PBS_SMOOTH, a.Bounds().height);
+  SendMessageA(h, PBM_SETRANGE32, 0, kMax);
+  return Made<Progress>(a, h);
+}
+
+void Progress::SetPosition(int position) {
+  position_ = position;
+  SendMessageA(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position < 0 ? 0 : position), 0);
+  ShowTaskbarProgress(GetAncestor(hwnd_, GA_ROOT), position, kMax);
+}
+
 Created CreateControl(const CreateArgs& a) {
   switch (a.desc.kind) {
     case ui::Kind::Label:
@@ -255,6 +268,8 @@ Created CreateControl(const CreateArgs& a) {
       return UrlLabel::Create(a);
     case ui::Kind::UrlImage:
       return UrlImage::Create(a);
+    case ui::Kind::Progress:
+      return Progress::Create(a);
   }
   throw std::logic_error("no such control kind");
 }

@@ -206,6 +206,19 @@ class ComboBox : public NativeControl<ui::ComboBox> {
   }
 };
 
+// A thin progress bar (the common control), its position shown on the
+// taskbar button of its window as well.
+class Progress : public NativeControl<ui::ProgressBar> {
+ public:
+  using NativeControl::NativeControl;
+  static Created Create(const CreateArgs& args);
+  void SetPosition(int position) override;
+  int Position() const override { return position_; }
+
+ private:
+  int position_ = kNone;
+};
+
 // A group box: a plain frame (also the horizontal rule), or, with controls
 // inside, a panel holding the frame.
 class GroupBox {

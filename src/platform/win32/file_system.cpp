@@ -1,5 +1,6 @@
 #include "platform/win32/file_system.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,34 @@ bool Win32FileSystem::CanCreateFileIn(const std::string& folder) {
 
 bool Win32FileSystem::Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> Win32FileSystem::ReadBytes(const std::string& path, int64_t offset, size_t size) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(h, &length)) {
+    CloseHandle(h);
+    return std::nullopt;
+  }
+  if (offset < 0) offset = length.QuadPart + offset < 0 ? 0 : length.QuadPart + offset;
+  LARGE_INTEGER at{};
+  at.QuadPart = offset;
+  std::string out(size, '\0');
+  size_t got = 0;
+  bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) != FALSE;
+  while (ok && got < size) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size - got, 1 << 20));
+    ok = ReadFile(h, &out[got], want, &n, nullptr) != FALSE;
+    if (!ok || n == 0) break;
+    got += n;
+  }
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  out.resize(got);
+  return out;
 }
 
 }  // namespace win32

@@ -14,6 +14,7 @@ class Win32FileSystem : public port::FileSystem {
   void ForceDirectories(const std::string& folder) override;
   bool RemoveFile(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) override;
   // Whether a new file can be made in the folder: a probe file is created and
   // removed at once (tests replace this to play a folder they cannot write).
   virtual bool CanCreateFileIn(const std::string& folder);

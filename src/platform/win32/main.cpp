@@ -7,6 +7,7 @@
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/instance_channel.h"
+#include "platform/win32/mp3_decoder.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/win32/registry.h"
@@ -28,6 +29,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The text rules follow the system's code page, not only code page 932.
     app::Services services{
         app, encoder, fs, settings, verb, browser, win32::WindowsTraits(), win32::CommandLineArguments()};
+    // MP3 sources are decoded here and their tags carried over.
+    services.newDecoder = win32::NewMp3Decoder;
+    services.tagOptions.cp932 = win32::Cp932ToUtf8;
     // A start while the user's window is open hands its files to that window.
     win32::Win32InstanceChannel instances(win32::InstanceMutexName(), ui::MainFormDesc().className);
     rc = app::RunApplication(services, &instances);

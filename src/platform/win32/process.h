@@ -16,7 +16,8 @@ class Win32Process : public port::Process {
   Win32Process& operator=(const Win32Process&) = delete;
 
   void Clear() override;
-  bool Start(const port::EncoderCommand& cmd, bool hideConsole) override;
+  using port::Process::Start;
+  bool Start(const port::EncoderCommand& cmd, const port::StartOptions& options) override;
   int ExitCode() override;
   bool RequestStop() override;
   int StopGraceLeftMs() override;
@@ -26,7 +27,19 @@ class Win32Process : public port::Process {
   // The record of the process started last (zeros after Clear).
   const PROCESS_INFORMATION& Info() const { return info_; }
 
+  // The thread that feeds the encoder's standard input and the one that reads
+  // its standard error, with the pipe end each serves.
+  struct PipeThread {
+    HANDLE thread = nullptr;
+    HANDLE pipe = nullptr;
+    void* target = nullptr;  // the input stream or the error sink
+    volatile LONG cancelled = 0;
+  };
+
  private:
+  // Ends the pipe threads (the error pipe read to its end first, for a short
+  // while) and closes this side's pipe ends.
+  void StopIo();
   void CloseHandles();
   // Ends the job (or the process where there is none); false when refused.
   bool EndJob();
@@ -35,6 +48,7 @@ class Win32Process : public port::Process {
   bool endJobOnClose_ = true;  // closing the job's handle ends what is left in it
   bool stopped_ = false;       // a stop has ended the job; waiting for the process to go
   DWORD exitCode_ = 0;
+  PipeThread writer_, reader_;
 };
 
 }  // namespace win32
