@@ -1,5 +1,7 @@
 # make run      install what building and running the Linux program needs, build it, and start it
-# make test     install everything, build everything, and run every test
+# make test     install everything, check the house rules, build everything with
+#               warnings as errors, and run every test
+# make check    the house rules alone: includes point down a layer; the C++ files keep .clang-format's style
 # make build    build without running
 # make install  install the Linux program under PREFIX (default /usr/local; DESTDIR honoured)
 # make dist     the Debian package, the Windows zip and the Windows installer, in build/dist
@@ -11,16 +13,16 @@ PREFIX ?= /usr/local
 # Debian packages by purpose. RUN: build and run the Linux program. DIST: make
 # the packages (with RUN). TEST: everything make test and make bench need
 # (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
-# Xvfb and its tools, the validators.
+# Xvfb and its tools, the validators, clang-format.
 RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
   vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
-TEST_PKGS := $(DIST_PKGS) clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
+TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
   lame gstreamer1.0-plugins-good qt6-translations-l10n
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
-  dist-win dist-screenshots test test-linux test-fuzz test-win test-dist bench fuzz clean
+  dist-win dist-screenshots check test test-linux test-fuzz test-win test-dist bench fuzz clean
 
 # Installs those of the given packages that are missing.
 install_missing = @missing=$$(for p in $(1); do \
@@ -111,7 +113,13 @@ test-dist: deps dist
 	cmake --build --preset win64 -j $(JOBS) --target dist
 	tests/dist/run.sh
 
-test: test-linux test-fuzz test-win test-dist
+# The house rules: every include points down a layer, and every C++ file is
+# laid out as .clang-format says.
+check: deps
+	python3 tools/check_layers.py
+	tools/check_format.sh
+
+test: check test-linux test-fuzz test-win test-dist
 
 # Screenshots of the installer's pages under wine64 (build/dist/screenshots).
 dist-screenshots: deps
