@@ -9,6 +9,10 @@
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# WERROR=ON builds with warnings as errors (make test sets it); empty keeps what
+# a build folder was configured with.
+WERROR ?=
+werror = $(if $(WERROR),-DBRIMVALE_WERROR=$(WERROR))
 
 # Debian packages by purpose. RUN: build and run the Linux program. DIST: make
 # the packages (with RUN). TEST: everything make test and make bench need
@@ -45,18 +49,18 @@ deps:
 # The Linux program alone. A new build tree leaves the tests out (their
 # libraries are not in RUN_PKGS); a tree that has them keeps them.
 build-app: deps-run
-	cmake --preset linux $(if $(wildcard build/linux/CMakeCache.txt),,-DBRIMVALE_TESTS=OFF)
+	cmake --preset linux $(werror) $(if $(wildcard build/linux/CMakeCache.txt),,-DBRIMVALE_TESTS=OFF)
 	cmake --build --preset linux -j $(JOBS) --target brimvale
 
 build-linux: deps
-	cmake --preset linux -DBRIMVALE_TESTS=ON
+	cmake --preset linux $(werror) -DBRIMVALE_TESTS=ON
 	cmake --build --preset linux -j $(JOBS)
 
 # The Windows program: the shipped 32-bit exe and the 64-bit one the tests run.
 build-win: deps
-	cmake --preset win32
+	cmake --preset win32 $(werror)
 	cmake --build --preset win32 -j $(JOBS)
-	cmake --preset win64
+	cmake --preset win64 $(werror)
 	cmake --build --preset win64 -j $(JOBS)
 
 build: build-linux build-win
@@ -77,7 +81,7 @@ dist-deb: deps-dist build-app
 	cp build/linux/cpack/*.deb build/dist/
 
 dist-win: deps-dist
-	cmake --preset win32
+	cmake --preset win32 $(werror)
 	cmake --build --preset win32 -j $(JOBS) --target dist
 	mkdir -p build/dist && cp build/win32/dist/*.zip build/win32/dist/*-setup.exe build/dist/
 
@@ -88,7 +92,7 @@ test-linux: build-linux
 # the same coverage and sanitizer instrumentation (fuzz/CMakeLists.txt).
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBRIMVALE_QT=OFF -DBRIMVALE_TESTS=OFF -DBRIMVALE_FUZZ=ON
+	  -DBRIMVALE_QT=OFF -DBRIMVALE_TESTS=OFF -DBRIMVALE_FUZZ=ON $(werror)
 	cmake --build build/fuzz -j $(JOBS)
 
 test-fuzz: build-fuzz
@@ -109,7 +113,7 @@ test-win: build-win
 # The packages: make install into a folder, the .deb installed and removed
 # again on this machine, and the installer's 64-bit twin under wine64.
 test-dist: deps dist
-	cmake --preset win64
+	cmake --preset win64 $(werror)
 	cmake --build --preset win64 -j $(JOBS) --target dist
 	tests/dist/run.sh
 
@@ -119,6 +123,7 @@ check: deps
 	python3 tools/check_layers.py
 	tools/check_format.sh
 
+test: WERROR = ON
 test: check test-linux test-fuzz test-win test-dist
 
 # Screenshots of the installer's pages under wine64 (build/dist/screenshots).
