@@ -106,9 +106,10 @@ fuzz: build-fuzz
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 
-# The Windows tests under wine64 with Xvfb, in a fresh Wine prefix.
+# The Windows tests under wine64 with Xvfb, through ctest: each entry in a
+# fresh Wine prefix (tests/win32/wine-exec.sh, the preset's emulator).
 test-win: build-win
-	tests/win32/run-wine.sh build/win64
+	ctest --preset win64 -j $(JOBS)
 
 # The packages: make install into a folder, the .deb installed and removed
 # again on this machine, and the installer's 64-bit twin under wine64.
