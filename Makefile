@@ -26,7 +26,7 @@ TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev lib
   lame gstreamer1.0-plugins-good qt6-translations-l10n
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
-  dist-win dist-screenshots check test test-linux test-fuzz test-win test-dist bench fuzz clean
+  dist-win dist-screenshots check test test-linux test-asan test-fuzz test-win test-dist bench fuzz clean
 
 # Installs those of the given packages that are missing.
 install_missing = @missing=$$(for p in $(1); do \
@@ -87,6 +87,14 @@ dist-win: deps-dist
 
 test-linux: build-linux
 	ctest --preset linux -j $(JOBS)
+
+# The core and Qt tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leaks included). Not part of make test: its build alone takes about a
+# quarter of an hour on two cores.
+test-asan: deps
+	cmake --preset linux-asan $(werror)
+	cmake --build --preset linux-asan -j $(JOBS)
+	ctest --preset linux-asan -j $(JOBS)
 
 # The fuzzers in a clang build of their own; the core they call is built with
 # the same coverage and sanitizer instrumentation (fuzz/CMakeLists.txt).
