@@ -2,12 +2,12 @@
 # Runs one program of the 64-bit Windows build under wine64: the win64
 # preset's CMAKE_CROSSCOMPILING_EMULATOR, through which ctest runs the Windows
 # tests, and what run-wine.sh runs.
-# Every run has a folder of its own, removed at its end: a fresh Wine prefix,
-# a home (HOME and the XDG folders), and the locales it had to build. Wine
-# prints no debug output (WINEDEBUG=-all) and takes its ANSI code page from
-# LANG: BRIMVALE_WINE_LANG, by default ja_JP.UTF-8 (code page 932); a locale
-# the system lacks is built with localedef into the run's folder. The program
-# runs under a virtual X server of its own (xvfb-run).
+# Every run has a folder of its own (tools/wine-env.sh), removed at its end:
+# a fresh Wine prefix, a home (HOME and the XDG folders), and the locales it
+# had to build. Wine prints no debug output (WINEDEBUG=-all) and takes its
+# ANSI code page from LANG: BRIMVALE_WINE_LANG, by default ja_JP.UTF-8 (code
+# page 932); a locale the system lacks is built with localedef into the run's
+# folder. The program runs under a virtual X server of its own (xvfb-run).
 # Usage: tests/win32/wine-exec.sh <program.exe> [arguments...]
 set -euo pipefail
 
@@ -27,12 +27,6 @@ program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 
 source "$(dirname "$self")/../../tools/wine-env.sh"
-
-# Nothing Wine writes into a home (its links to the user's folders, menu
-# entries) reaches the real one.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 # Wine takes its code page from LANG; a locale the system lacks is built for
 # this run, as wine-env.sh does for ja_JP.
