@@ -1,5 +1,7 @@
 # make run      install what building and running the Linux program needs, build it, and start it
-# make test     install everything, build everything, and run every test
+# make test     install everything, check the house rules, build everything with
+#               warnings as errors, and run every test
+# make check    the house rules alone: includes point down a layer; the C++ files keep .clang-format's style
 # make build    build without running
 # make install  install the Linux program under PREFIX (default /usr/local; DESTDIR honoured)
 # make dist     the Debian package, the Windows zip and the Windows installer, in build/dist
@@ -7,20 +9,24 @@
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# WERROR=ON builds with warnings as errors (make test sets it); empty keeps what
+# a build folder was configured with.
+WERROR ?=
+werror = $(if $(WERROR),-DBRIMVALE_WERROR=$(WERROR))
 
 # Debian packages by purpose. RUN: build and run the Linux program. DIST: make
 # the packages (with RUN). TEST: everything make test and make bench need
 # (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
-# Xvfb and its tools, the validators.
+# Xvfb and its tools, the validators, clang-format.
 RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
   vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
-TEST_PKGS := $(DIST_PKGS) clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
+TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
   lame gstreamer1.0-plugins-good
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
-  dist-win dist-screenshots test test-linux test-fuzz test-win test-dist bench fuzz clean
+  dist-win dist-screenshots check test test-linux test-asan test-fuzz test-win test-dist bench fuzz clean
 
 # Installs those of the given packages that are missing.
 install_missing = @missing=$$(for p in $(1); do \
@@ -43,18 +49,18 @@ deps:
 # The Linux program alone. A new build tree leaves the tests out (their
 # libraries are not in RUN_PKGS); a tree that has them keeps them.
 build-app: deps-run
-	cmake --preset linux $(if $(wildcard build/linux/CMakeCache.txt),,-DBRIMVALE_TESTS=OFF)
+	cmake --preset linux $(werror) $(if $(wildcard build/linux/CMakeCache.txt),,-DBRIMVALE_TESTS=OFF)
 	cmake --build --preset linux -j $(JOBS) --target brimvale
 
 build-linux: deps
-	cmake --preset linux -DBRIMVALE_TESTS=ON
+	cmake --preset linux $(werror) -DBRIMVALE_TESTS=ON
 	cmake --build --preset linux -j $(JOBS)
 
 # The Windows program: the shipped 32-bit exe and the 64-bit one the tests run.
 build-win: deps
-	cmake --preset win32
+	cmake --preset win32 $(werror)
 	cmake --build --preset win32 -j $(JOBS)
-	cmake --preset win64
+	cmake --preset win64 $(werror)
 	cmake --build --preset win64 -j $(JOBS)
 
 build: build-linux build-win
@@ -75,18 +81,26 @@ dist-deb: deps-dist build-app
 	cp build/linux/cpack/*.deb build/dist/
 
 dist-win: deps-dist
-	cmake --preset win32
+	cmake --preset win32 $(werror)
 	cmake --build --preset win32 -j $(JOBS) --target dist
 	mkdir -p build/dist && cp build/win32/dist/*.zip build/win32/dist/*-setup.exe build/dist/
 
 test-linux: build-linux
 	ctest --preset linux -j $(JOBS)
 
+# The core and Qt tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leaks included). Not part of make test: its build alone takes about a
+# quarter of an hour on two cores.
+test-asan: deps
+	cmake --preset linux-asan $(werror)
+	cmake --build --preset linux-asan -j $(JOBS)
+	ctest --preset linux-asan -j $(JOBS)
+
 # The fuzzers in a clang build of their own; the core they call is built with
 # the same coverage and sanitizer instrumentation (fuzz/CMakeLists.txt).
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBRIMVALE_QT=OFF -DBRIMVALE_TESTS=OFF -DBRIMVALE_FUZZ=ON
+	  -DBRIMVALE_QT=OFF -DBRIMVALE_TESTS=OFF -DBRIMVALE_FUZZ=ON $(werror)
 	cmake --build build/fuzz -j $(JOBS)
 
 test-fuzz: build-fuzz
@@ -100,18 +114,26 @@ fuzz: build-fuzz
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 
-# The Windows tests under wine64 with Xvfb, in a fresh Wine prefix.
+# The Windows tests under wine64 with Xvfb, through ctest: each entry in a
+# fresh Wine prefix (tests/win32/wine-exec.sh, the preset's emulator).
 test-win: build-win
-	tests/win32/run-wine.sh build/win64
+	ctest --preset win64 -j $(JOBS)
 
 # The packages: make install into a folder, the .deb installed and removed
 # again on this machine, and the installer's 64-bit twin under wine64.
 test-dist: deps dist
-	cmake --preset win64
+	cmake --preset win64 $(werror)
 	cmake --build --preset win64 -j $(JOBS) --target dist
 	tests/dist/run.sh
 
-test: test-linux test-fuzz test-win test-dist
+# The house rules: every include points down a layer, and every C++ file is
+# laid out as .clang-format says.
+check: deps
+	python3 tools/check_layers.py
+	tools/check_format.sh
+
+test: WERROR = ON
+test: check test-linux test-fuzz test-win test-dist
 
 # Screenshots of the installer's pages under wine64 (build/dist/screenshots).
 dist-screenshots: deps

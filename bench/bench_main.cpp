@@ -8,39 +8,28 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/program.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using testdoubles::NoFolders;
-using testdoubles::RecordingVerb;
-
+// The headless program over a settings file at the given path.
 struct Rig {
   explicit Rig(const std::string& iniPath) : store(iniPath) { options.SetBitRateIndex(1); }
-  ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
+  ui::ListBox& list() { return program.List(); }
   posix::FileSettingsStore store;
-  RecordingVerb verb;
-  NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
-  app::TOggEncodeF& main = program.Main();
-  app::TEncodeOptionF& options = program.Options();
+  testsupport::HeadlessProgram program{&store};
+  headless::HeadlessApp& app = program.app;
+  app::TOggEncodeF& main = program.main;
+  app::TEncodeOptionF& options = program.options;
 };
 
 using TempDir = testsupport::TempDir;
 
 void SaveAndLoad(benchmark::State& state) {
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string& dir = tmp;
   Rig rig(dir + "/brimvale.ini");
   for (int i = 0; i < state.range(0); ++i)
@@ -55,7 +44,7 @@ void SaveAndLoad(benchmark::State& state) {
 BENCHMARK(SaveAndLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void Load(benchmark::State& state) {
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string& dir = tmp;
   Rig rig(dir + "/brimvale.ini");
   for (int i = 0; i < state.range(0); ++i)
@@ -67,7 +56,7 @@ void Load(benchmark::State& state) {
 BENCHMARK(Load)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void DropAppend(benchmark::State& state) {
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string& dir = tmp;
   std::vector<std::string> names;
   for (int i = 0; i < state.range(0); ++i) names.push_back("/home/user/music/" + std::to_string(i) + ".wav");
@@ -84,7 +73,7 @@ constexpr int kRunFiles = 200;
 
 // A whole run over kRunFiles entries with an encoder that does nothing.
 void RunPerFile(benchmark::State& state) {
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string& dir = tmp;
   Rig rig(dir + "/brimvale.ini");
   rig.main.form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
@@ -99,7 +88,7 @@ BENCHMARK(RunPerFile)->Unit(benchmark::kMillisecond);
 
 // The reference: start and wait for the same encoder as often, with nothing around it.
 void BareStartAndWait(benchmark::State& state) {
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string& dir = tmp;
   posix::PosixProcess proc;
   for (auto _ : state) {
@@ -146,7 +135,7 @@ BENCHMARK(StopLatency)->Unit(benchmark::kMillisecond)->Iterations(50);
 // grace period, which the window must not wait for).
 void StopToNextEvent(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string& dir = tmp;
   const std::string pids = dir + "/pids";
   Rig rig(dir + "/brimvale.ini");

@@ -70,7 +70,7 @@ std::string Repeat(const std::string& line) {
 // Reading the file through the settings store and building its Profile, as
 // loading the settings does: the peak and what the Profile keeps, per byte of file.
 void ProfileMemory(benchmark::State& state, const std::string& prefix, const std::string& line) {
-  const TempDir tmp("/tmp/brimvale-bench-XXXXXX");
+  const TempDir tmp("brimvale-bench");
   const std::string path = tmp.path + "/brimvale.ini";
   const std::string file = prefix + Repeat(line);
   std::ofstream(path, std::ios::binary) << file;

@@ -11,14 +11,14 @@
 namespace {
 
 using testsupport::PathExists;
-using testsupport::ReadAll;
-using testsupport::WriteAll;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class DesktopIcon : public ::testing::Test {
  protected:
-  void SetUp() override { WriteAll(session.Share() + "/mime/globs2", "50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n"); }
+  void SetUp() override { WriteFile(session.Share() + "/mime/globs2", "50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n"); }
   std::string IconLine() {
-    const std::string text = ReadAll(posix::DesktopEntryVerb::EntryPath());
+    const std::string text = ReadFile(posix::DesktopEntryVerb::EntryPath());
     const size_t at = text.find("\nIcon=");
     return at == std::string::npos ? "<none>" : text.substr(at + 6, text.find('\n', at + 1) - at - 6);
   }
@@ -32,7 +32,7 @@ TEST_F(DesktopIcon, NotInstalledTheEntryNamesThePictureItWroteAndUnregisterRemov
   const std::string icon = posix::DesktopEntryVerb::IconPath();
   EXPECT_EQ(icon, session.DataHome() + "/brimvale/brimvale.png");
   EXPECT_EQ(IconLine(), icon);
-  EXPECT_EQ(ReadAll(icon), png);
+  EXPECT_EQ(ReadFile(icon), png);
   if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
     const std::string cmd = "desktop-file-validate '" + posix::DesktopEntryVerb::EntryPath() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -44,7 +44,7 @@ TEST_F(DesktopIcon, NotInstalledTheEntryNamesThePictureItWroteAndUnregisterRemov
 TEST_F(DesktopIcon, InstalledInTheThemeTheEntryNamesTheIconAndWritesNoPicture) {
   for (const char* place : {"/icons/hicolor/48x48/apps/brimvale.png", "/icons/hicolor/scalable/apps/brimvale.svg"}) {
     SCOPED_TRACE(place);
-    WriteAll(session.Share() + place, "x");
+    WriteFile(session.Share() + place, "x");
     EXPECT_TRUE(posix::ThemeHasIcon(posix::DataDirs()));
     posix::DesktopEntryVerb verb("/usr/bin/brimvale", png);
     verb.Register();

@@ -18,19 +18,17 @@
 namespace {
 
 using testsupport::PathExists;
-using testsupport::ReadAll;
-using testsupport::WriteAll;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using testsupport::XdgSession;
 
 const std::vector<std::string> kTypes = {"audio/x-wav", "audio/mpeg"};
 
-std::string ReadFile(const std::string& path) { return ReadAll(path); }
-
 class DesktopVerb : public ::testing::Test {
  protected:
   void Mime(const std::string& globs2, const std::string& aliases) {
-    WriteAll(session.Share() + "/mime/globs2", globs2);
-    WriteAll(session.Share() + "/mime/aliases", aliases);
+    WriteFile(session.Share() + "/mime/globs2", globs2);
+    WriteFile(session.Share() + "/mime/aliases", aliases);
   }
   XdgSession session;
 };
@@ -111,7 +109,7 @@ class Defaults : public ::testing::Test {
   }
   std::optional<std::string> List() const {
     if (!PathExists(session.UserList())) return std::nullopt;
-    return ReadAll(session.UserList());
+    return ReadFile(session.UserList());
   }
 
   XdgSession session;
@@ -133,7 +131,7 @@ class DefaultsStay : public Defaults, public ::testing::WithParamInterface<ListC
 TEST_P(DefaultsStay, BeforeWhileRegisteredAndAfter) {
   ASSERT_TRUE(testsupport::HaveGio()) << "gio is missing (Debian package libglib2.0-bin)";
   const ListCase& c = GetParam();
-  if (c.list) WriteAll(session.UserList(), *c.list);
+  if (c.list) WriteFile(session.UserList(), *c.list);
   ASSERT_EQ(Gio(), c.defaults) << "the fixture does not set up the expected desktop";
 
   verb.Register();
@@ -178,19 +176,19 @@ TEST_F(Defaults, AChoiceTheUserMadeWhileRegisteredIsKept) {
   ASSERT_EQ(std::system("gio mime audio/x-wav other.desktop >/dev/null 2>&1"), 0);
   verb.Unregister();
   EXPECT_EQ(Gio(), (std::vector<std::string>{"other.desktop", "player.desktop"}));
-  const std::string list = ReadAll(session.UserList());
+  const std::string list = ReadFile(session.UserList());
   EXPECT_NE(list.find("audio/x-wav=other.desktop;"), std::string::npos) << list;
   EXPECT_EQ(list.find("audio/mpeg"), std::string::npos) << list;
 }
 
 TEST_F(Defaults, AFileTheUserCreatedMeanwhileStays) {
   verb.Register();
-  ASSERT_NE(ReadAll(session.UserList()).find("audio/x-wav=player.desktop;"), std::string::npos);
+  ASSERT_NE(ReadFile(session.UserList()).find("audio/x-wav=player.desktop;"), std::string::npos);
   // The user adds a section of their own to the file that registering created.
   const std::string mine = "\n[Added Associations]\ntext/plain=vim.desktop;\n";
-  WriteAll(session.UserList(), ReadAll(session.UserList()) + mine);
+  WriteFile(session.UserList(), ReadFile(session.UserList()) + mine);
   verb.Unregister();
-  const std::string list = ReadAll(session.UserList());
+  const std::string list = ReadFile(session.UserList());
   EXPECT_EQ(list.find("audio/"), std::string::npos) << list;
   EXPECT_NE(list.find("[Added Associations]\ntext/plain=vim.desktop;\n"), std::string::npos) << list;
   EXPECT_EQ(Gio(), kPlayer);
@@ -218,7 +216,7 @@ TEST_F(Defaults, RegisteringAgainRewritesNothing) {
 
 TEST_F(Defaults, AListThatCannotBeWrittenLeavesNoEntryBehind) {
   // The config folder runs through a regular file: mimeapps.list cannot be written.
-  WriteAll(session.root.path + "/plain", "x");
+  WriteFile(session.root.path + "/plain", "x");
   testsupport::ScopedVar config("XDG_CONFIG_HOME", session.root.path + "/plain/config");
   EXPECT_NO_THROW(verb.Register());
   EXPECT_FALSE(PathExists(posix::DesktopEntryVerb::EntryPath()));
@@ -228,16 +226,16 @@ TEST_F(Defaults, AListThatCannotBeWrittenLeavesNoEntryBehind) {
 TEST_F(Defaults, AListLinkedElsewhereIsWrittenThroughTheLink) {
   const std::string target = session.root.path + "/dotfiles/mimeapps.list";
   const std::string original = "[Added Associations]\ntext/plain=vim.desktop;\n";
-  WriteAll(target, original);
+  WriteFile(target, original);
   ASSERT_EQ(symlink(target.c_str(), session.UserList().c_str()), 0);
   verb.Register();
   struct stat st {};
   ASSERT_EQ(lstat(session.UserList().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_NE(ReadAll(target).find("audio/x-wav=player.desktop;"), std::string::npos);
+  EXPECT_NE(ReadFile(target).find("audio/x-wav=player.desktop;"), std::string::npos);
   EXPECT_EQ(Gio(), kPlayer);
   verb.Unregister();
-  EXPECT_EQ(ReadAll(target), original);
+  EXPECT_EQ(ReadFile(target), original);
 }
 
 // The right-click entries of the common file managers: each starts the
@@ -248,11 +246,11 @@ class FileManagers : public ::testing::Test {
     session.SystemMimeDatabase();
     // The stand-in program in a folder whose name each quoting layer must carry
     // whole. (No "%": GLib looks for the program before it reads "%%" as "%".)
-    WriteAll(exe, ReadAll(TEST_ENCODER));
+    WriteFile(exe, ReadFile(TEST_ENCODER));
     EXPECT_EQ(chmod(exe.c_str(), 0755), 0) << exe;
     for (const char* name : {"a.wav", "b c.wav", "日本語.mp3", "x $HOME & y.wav"}) {
       files.push_back(session.root.path + "/music/" + name);
-      WriteAll(files.back(), "RIFF");
+      WriteFile(files.back(), "RIFF");
     }
     verb.Register();
   }
@@ -260,7 +258,7 @@ class FileManagers : public ::testing::Test {
   // The argument lists the stand-in program recorded, one per start.
   std::vector<std::vector<std::string>> Starts() const {
     std::vector<std::vector<std::string>> out;
-    std::istringstream in(ReadAll(session.root.path + "/log"));
+    std::istringstream in(ReadFile(session.root.path + "/log"));
     std::string word;
     while (in >> word) {
       if (word == "start") {
@@ -290,7 +288,7 @@ class FileManagers : public ::testing::Test {
   // launches an application, with the files as its arguments.
   void GioLaunch(const std::string& execValue, const std::vector<std::string>& args) const {
     const std::string app = session.root.path + "/launch.desktop";
-    WriteAll(app, "[Desktop Entry]\nType=Application\nName=launch\nExec=" + execValue + "\n");
+    WriteFile(app, "[Desktop Entry]\nType=Application\nName=launch\nExec=" + execValue + "\n");
     std::string cmd = "gio launch '" + app + "'";
     for (const std::string& f : args) cmd += " '" + f + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -349,7 +347,7 @@ TEST_F(FileManagers, TheDolphinMenuIsAServiceMenuWhoseActionStartsOneProgram) {
   const std::string menu = posix::DesktopEntryVerb::DolphinMenuPath();
   EXPECT_EQ(menu, session.DataHome() + "/kio/servicemenus/BrimvaleEncode.desktop");
   EXPECT_EQ(access(menu.c_str(), X_OK), 0) << "Dolphin ignores a service menu that is not executable";
-  const std::string text = ReadAll(menu);
+  const std::string text = ReadFile(menu);
   EXPECT_EQ(Value(text, "Desktop Entry", "Type"), "Service");
   EXPECT_EQ(Value(text, "Desktop Entry", "Actions"), "BrimvaleEncode;");
   EXPECT_NE(Value(text, "Desktop Entry", "MimeType").find("audio/x-wav;"), std::string::npos);
@@ -381,7 +379,7 @@ TEST_F(FileManagers, TheNemoActionStartsOneProgramWithEveryFile) {
   ASSERT_TRUE(testsupport::HaveGio());
   const std::string action = posix::DesktopEntryVerb::NemoActionPath();
   EXPECT_EQ(action, session.DataHome() + "/nemo/actions/brimvale.nemo_action");
-  const std::string text = ReadAll(action);
+  const std::string text = ReadFile(action);
   EXPECT_EQ(Value(text, "Nemo Action", "Name"), "Brimvaleに送る");
   EXPECT_EQ(Value(text, "Nemo Action", "Selection"), "notnone");
   EXPECT_EQ(Value(text, "Nemo Action", "Quote"), "double");
@@ -438,8 +436,8 @@ TEST_F(FileManagers, UnregisteringRemovesEveryFileAndAgainFindsNothing) {
   posix::DesktopEntryVerb moved("/opt/moved brimvale/brimvale");
   moved.Register();
   for (const std::string& f : written) {
-    EXPECT_NE(ReadAll(f).find("moved brimvale"), std::string::npos) << f;
-    EXPECT_EQ(ReadAll(f).find("my tools"), std::string::npos) << f;
+    EXPECT_NE(ReadFile(f).find("moved brimvale"), std::string::npos) << f;
+    EXPECT_EQ(ReadFile(f).find("my tools"), std::string::npos) << f;
   }
 }
 

@@ -11,56 +11,43 @@
 #include <sstream>
 #include <vector>
 
-#include "app/program.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "support/doubles.h"
+#include "support/files.h"
+#include "support/headless_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using testdoubles::NoFolders;
 using testdoubles::RecordingVerb;
 
 class Faults : public ::testing::Test {
  protected:
-  static std::string MakeDir() {
-    char tmpl[] = "/tmp/brimvale-fault-XXXXXX";
-    const std::string d = mkdtemp(tmpl);
-    mkdir((d + "/cfg").c_str(), 0755);
-    return d;
+  // The folder, with the settings file's folder cfg made in it before the program starts.
+  static std::string WithCfg(const std::string& dir) {
+    mkdir((dir + "/cfg").c_str(), 0755);
+    return dir;
   }
   Faults() {
     unsetenv("BRIMVALE_TEST_LOG");
     main.form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   }
-  ~Faults() override {
-    const std::string cmd = "rm -rf '" + dir + "'";
-    (void)!std::system(cmd.c_str());
-  }
-  ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
+  ui::ListBox& list() { return rig.List(); }
   void WriteIni(const std::string& content) { std::ofstream(ini, std::ios::binary) << content; }
-  std::vector<std::string> Items() {
-    std::vector<std::string> v;
-    for (int i = 0; i < list().Count(); ++i) v.push_back(list().Item(i));
-    return v;
-  }
+  std::vector<std::string> Items() { return rig.Items(); }
 
-  std::string dir = MakeDir();
+  const testsupport::TempDir tmp{"brimvale-fault"};
+  const std::string dir = WithCfg(tmp.path);
   std::string ini = dir + "/cfg/brimvale.ini";
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
   posix::FileSettingsStore store{ini};
-  RecordingVerb verb;
-  NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
-  app::TOggEncodeF& main = program.Main();
-  app::TAboutF& about = program.About();
-  app::TEncodeOptionF& options = program.Options();
+  testsupport::HeadlessProgram rig{&store};
+  headless::HeadlessApp& app = rig.app;
+  posix::PosixProcess& proc = rig.proc;
+  posix::PosixFileSystem& fs = rig.fs;
+  RecordingVerb& verb = rig.verb;
+  app::TOggEncodeF& main = rig.main;
+  app::TAboutF& about = rig.about;
+  app::TEncodeOptionF& options = rig.options;
 };
 
 TEST_F(Faults, BinaryGarbageLoadsAndTheNextSaveReadsBack) {
@@ -144,13 +131,6 @@ TEST_F(Faults, EncodersThatCrashOrFloodTheirOutput) {
   EXPECT_EQ(stat((dir + "/flood.ogg").c_str(), &st), 0);
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Settings files as users and other programs leave them: each loads, takes one
 // more entry, saves and loads again with nothing lost and its details kept.
 TEST_F(Faults, SettingsFilesOfEveryShapeRoundTrip) {
@@ -173,7 +153,7 @@ TEST_F(Faults, SettingsFilesOfEveryShapeRoundTrip) {
       {"mixed", "[Setting]\r\nOggPath=/enc\r[List]\nCount=2\n\r0=/m/a.wav\r1=/m/b.wav", nullptr, nullptr},
       {"byte-order mark", bom + plain("\r\n"), nullptr,
        [&] {
-         const std::string saved = Slurp(ini);
+         const std::string saved = testsupport::ReadFile(ini);
          EXPECT_EQ(saved.substr(0, 3), bom);
          EXPECT_EQ(saved.substr(3, 9), "[Setting]") << "one mark, not two";
        }},
@@ -186,7 +166,7 @@ TEST_F(Faults, SettingsFilesOfEveryShapeRoundTrip) {
          struct stat st;
          ASSERT_EQ(lstat(ini.c_str(), &st), 0);
          EXPECT_TRUE(S_ISLNK(st.st_mode));
-         EXPECT_NE(Slurp(real).find("2=/m/c.wav\n"), std::string::npos);
+         EXPECT_NE(testsupport::ReadFile(real).find("2=/m/c.wav\n"), std::string::npos);
        }},
       {"mode 600", plain("\n"), [&] { ASSERT_EQ(chmod(ini.c_str(), 0600), 0); },
        [&] {
@@ -208,7 +188,7 @@ TEST_F(Faults, SettingsFilesOfEveryShapeRoundTrip) {
     EXPECT_EQ(Items(), std::vector<std::string>(three.begin(), three.begin() + 2));
     list().Append("/m/c.wav");
     main.SaveSettings();
-    EXPECT_EQ(Slurp(ini).find('\r'), std::string::npos) << "the platform's line end throughout";
+    EXPECT_EQ(testsupport::ReadFile(ini).find('\r'), std::string::npos) << "the platform's line end throughout";
     if (c.check) c.check();
     main.LoadSettings();
     EXPECT_EQ(Items(), three);

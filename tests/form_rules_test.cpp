@@ -5,34 +5,15 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/program.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
 #include "ui/form_rules.h"
 
 namespace {
 
-using testdoubles::MemoryStore;
-using testdoubles::NoFolders;
-using testdoubles::RecordingVerb;
-
-struct ProgramRig {
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  MemoryStore store;
-  RecordingVerb verb;
-  NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
-};
-
 // Every handler name in the three form descriptions has its member function.
 TEST(HandlerNames, EveryNameOfTheThreeFormsIsBound) {
-  ProgramRig rig;
+  testsupport::HeadlessProgram rig;
   auto check = [](const ui::FormDesc& desc, const auto& handlers) {
     for (const std::string& name : desc.HandlerNames()) EXPECT_TRUE(handlers.Has(name)) << desc.name << " " << name;
   };

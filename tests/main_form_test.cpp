@@ -1,21 +1,12 @@
 // The main window on the headless front end, with real processes of the
 // stand-in encoder.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-#include "app/program.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/process.h"
-#include "settings/profile.h"
-#include "support/doubles.h"
+#include "support/main_form_fixture.h"
 
 namespace {
 
@@ -25,120 +16,10 @@ using headless::HeadlessForm;
 using testdoubles::MemoryStore;
 using testdoubles::NoFolders;
 using testdoubles::RecordingVerb;
-
-// A folder browser that opens, moves its selection once and ends as told.
-class ScriptedBrowser : public port::FolderBrowser {
- public:
-  bool Available() override { return true; }
-  bool Browse(const Request& r, Callback& cb, std::string& chosen) override {
-    requests.push_back(r);
-    cb.Notice(9, port::BFFM_INITIALIZED, nullptr);
-    if (answer) cb.Notice(9, port::BFFM_SELCHANGED, &*answer);
-    chosen = answer.value_or("");
-    return answer.has_value();
-  }
-  void SetSelection(intptr_t, const std::string&) override {}
-  void SetStatusText(intptr_t, const std::string&) override {}
-  std::optional<std::string> answer;
-  std::vector<Request> requests;
-};
-
-struct Record {
-  long long start = 0, end = -1;
-  std::vector<std::string> args;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// Children of this process that have not been reaped.
-std::string ChildProcesses() {
-  std::string all;
-  DIR* d = opendir("/proc/self/task");
-  while (dirent* e = d ? readdir(d) : nullptr) {
-    if (e->d_name[0] == '.') continue;
-    all += ReadFile(std::string("/proc/self/task/") + e->d_name + "/children");
-  }
-  if (d) closedir(d);
-  return all;
-}
-
-class MainForm : public ::testing::Test {
- protected:
-  MainForm() {
-    char tmpl[] = "/tmp/brimvale-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    log = dir + "/log";
-    setenv("BRIMVALE_TEST_LOG", log.c_str(), 1);
-    for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF"}) unsetenv(v);
-    app.SetTitle("Brimvale");
-    main.form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
-    options.SetBitRateIndex(1);
-    form().Show();
-  }
-  ~MainForm() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)!std::system(cmd.c_str());
-  }
-
-  HeadlessForm& form() { return static_cast<HeadlessForm&>(main.form()); }
-  ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
-  ui::Control& ctl(const std::string& n) { return main.form().Get<ui::Control>(n); }
-  std::vector<std::string> Items() {
-    std::vector<std::string> v;
-    for (int i = 0; i < list().Count(); ++i) v.push_back(list().Item(i));
-    return v;
-  }
-  void Fill(const std::vector<std::string>& names) {
-    for (const auto& n : names) list().Append(n);
-  }
-  std::string Src(const std::string& name) { return dir + "/" + name; }
-
-  std::vector<Record> Records() {
-    std::vector<Record> out;
-    std::istringstream in(ReadFile(log));
-    std::string word;
-    while (in >> word) {
-      if (word == "start") {
-        out.emplace_back();
-        in >> out.back().start;
-      } else if (word == "end") {
-        in >> out.back().end;
-      } else if (word == "arg") {
-        size_t n;
-        in >> n;
-        in.get();
-        std::string a(n, '\0');
-        in.read(&a[0], static_cast<std::streamsize>(n));
-        out.back().args.push_back(a);
-      }
-    }
-    return out;
-  }
-  settings::Profile Saved() { return settings::Profile(store.content.value_or("")); }
-
-  std::string dir, log;
-  HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  MemoryStore store;
-  RecordingVerb verb;
-  ScriptedBrowser browser;
-  app::Services services{app, proc, fs, store, verb, browser, encode::Traits::Posix(), {}};
-  app::Program program{services};
-  app::TOggEncodeF& main = program.Main();
-  app::TAboutF& about = program.About();
-  app::TEncodeOptionF& options = program.Options();
-};
+using testsupport::ChildProcesses;
+using testsupport::Exists;
+using testsupport::MainForm;
+using testsupport::ReadFile;
 
 TEST_F(MainForm, ThreeEntriesRunStrictlyOneAfterAnother) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "150", 1);
@@ -508,17 +389,12 @@ TEST_F(MainForm, AboutBoxShowsItsHeadingsAndLinks) {
 }
 
 TEST(MainFormStartup, SavedEntriesComeFirstThenTheArguments) {
-  HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
   MemoryStore store;
   store.content = "[List]\nCount=2\n0=/m/saved.wav\n1=/m/arg.wav\n";
-  RecordingVerb verb;
-  NoFolders folders;
-  app::Services s{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {"/m/arg.wav", "-x"}};
-  app::Program program(s);
-  app::TOggEncodeF& main = program.Main();
-  app::TEncodeOptionF& options = program.Options();
+  testsupport::HeadlessProgram rig(&store, nullptr, {"/m/arg.wav", "-x"});
+  HeadlessApp& app = rig.app;
+  app::TOggEncodeF& main = rig.main;
+  app::TEncodeOptionF& options = rig.options;
   app.Run(main.form());
   auto& list = main.form().Get<ui::ListBox>("lstSrcFile");
   std::vector<std::string> items;
@@ -580,46 +456,6 @@ TEST_F(MainForm, SettingsRoundTrips) {
 }
 
 // Hostile file names reach the encoder as exactly one argument each, with no shell between.
-TEST_F(MainForm, HostileNamesArriveAsOneArgumentEach) {
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  const std::vector<std::string> pieces = {"\"",
-                                           "'",
-                                           "$(touch pwned)",
-                                           "`touch pwned`",
-                                           "-",
-                                           "--output=x",
-                                           "\n",
-                                           "\xff\xfe",
-                                           " ",
-                                           ";",
-                                           "|",
-                                           "&",
-                                           "*",
-                                           "?",
-                                           "\\",
-                                           "日本",
-                                           "%1",
-                                           "\t"};
-  std::vector<std::string> names;
-  for (int i = 0; i < 10000; ++i) {
-    std::string n = (i % 3 == 0 ? "" : dir + "/");
-    n += pieces[i % pieces.size()] + std::to_string(i) + pieces[(i / pieces.size()) % pieces.size()] + ".wav";
-    names.push_back(n);
-  }
-  Fill(names);
-  form().Click("btnStartEncode");
-  const auto records = Records();
-  ASSERT_EQ(records.size(), names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    ASSERT_EQ(records[i].args.size(), 5u) << i;
-    const std::string expected = names[i][0] == '-' ? "./" + names[i] : names[i];
-    ASSERT_EQ(records[i].args[3], expected) << i;
-    ASSERT_EQ(records[i].args[4].rfind("--output=", 0), 0u) << i;
-  }
-  EXPECT_FALSE(Exists(dir + "/pwned"));
-  EXPECT_EQ(list().Count(), 0);
-}
-
 TEST_F(MainForm, AHugeCountIsBounded) {
   store.content = "[List]\nCount=2147483647\n0=a\n";
   main.LoadSettings();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using testsupport::WriteAll;
+using testsupport::WriteFile;
 using testsupport::XdgSession;
 
 const std::vector<std::string> kTypes = {"audio/x-wav", "audio/mpeg"};
@@ -44,7 +44,7 @@ TEST_P(RuleCases, TheDefaultIsTheOneGioNames) {
   EXPECT_EQ(posix::DefaultApplication(type, "BrimvaleEncode.desktop"), XdgSession::GioDefault(type));
 }
 
-void Write(XdgSession& s, const std::string& rel, const std::string& text) { WriteAll(s.root.path + rel, text); }
+void Write(XdgSession& s, const std::string& rel, const std::string& text) { WriteFile(s.root.path + rel, text); }
 const char* kConfigList = "/home/.config/mimeapps.list";
 
 INSTANTIATE_TEST_SUITE_P(

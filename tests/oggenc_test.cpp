@@ -7,19 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/program.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
+#include "support/temp_dir.h"
 #include "support/wav.h"
 
 namespace {
-
-using testdoubles::MemoryStore;
-using testdoubles::NoFolders;
-using testdoubles::RecordingVerb;
 
 bool Exists(const std::string& p) {
   struct stat st;
@@ -27,8 +19,8 @@ bool Exists(const std::string& p) {
 }
 
 TEST(Oggenc, AwkwardNamesEncodeAndUnreadableEntriesStay) {
-  char tmpl[] = "/tmp/brimvale-oggenc-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const testsupport::TempDir tmp("brimvale-oggenc");
+  const std::string dir = tmp.path;
   ASSERT_EQ(chdir(dir.c_str()), 0);
   const std::string wav = testwav::SineWav(440);
   const std::string longName = std::string(200, 'n') + ".wav";
@@ -38,16 +30,10 @@ TEST(Oggenc, AwkwardNamesEncodeAndUnreadableEntriesStay) {
   const std::vector<std::string> bad = {dir + "/missing.wav", dir, dir + "/not-audio.mp3"};
   std::ofstream(dir + "/not-audio.mp3") << "this is not audio";
 
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  MemoryStore store;
-  RecordingVerb verb;
-  NoFolders folders;
-  app::Services s{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program(s);
-  app::TOggEncodeF& main = program.Main();
-  app::TEncodeOptionF& options = program.Options();
+  testsupport::HeadlessProgram rig;
+  headless::HeadlessApp& app = rig.app;
+  app::TOggEncodeF& main = rig.main;
+  app::TEncodeOptionF& options = rig.options;
   options.SetBitRateIndex(1);
   auto& list = main.form().Get<ui::ListBox>("lstSrcFile");
   for (const auto& e : good) list.Append(e);
@@ -62,8 +48,6 @@ TEST(Oggenc, AwkwardNamesEncodeAndUnreadableEntriesStay) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Item(i), bad[i]);
   ASSERT_EQ(app.messages.size(), 1u);
   for (const auto& b : bad) EXPECT_NE(app.messages[0].find(b), std::string::npos) << app.messages[0];
-  const std::string cmd = "rm -rf '" + dir + "'";
-  (void)!std::system(cmd.c_str());
 }
 
 }  // namespace

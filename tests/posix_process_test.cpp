@@ -7,22 +7,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testsupport::ReadFile;
 
 // Runs the stand-in encoder to its end and returns its exit code.
 int RunToEnd(posix::PosixProcess& p, bool hide) {
@@ -78,7 +73,7 @@ TEST(PosixProcess, TerminateEndsAHangingEncoderAndReapsIt) {
   EXPECT_GE(p.WaitHandle(), 0);
   EXPECT_TRUE(p.Terminate());
   EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_EQ(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"), "");
+  EXPECT_EQ(ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children"), "");
 }
 
 TEST(PosixProcess, HiddenConsoleDiscardsTheEncodersOutput) {
@@ -90,7 +85,7 @@ TEST(PosixProcess, HiddenConsoleDiscardsTheEncodersOutput) {
   posix::PosixProcess p;
   dup2(fd, 1);
   const int hidden = RunToEnd(p, true);
-  const size_t afterHidden = Slurp(tmpl).size();
+  const size_t afterHidden = ReadFile(tmpl).size();
   const int shown = RunToEnd(p, false);
   dup2(saved, 1);
   close(saved);
@@ -99,13 +94,13 @@ TEST(PosixProcess, HiddenConsoleDiscardsTheEncodersOutput) {
   EXPECT_EQ(hidden, 0);
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(afterHidden, 0u);
-  EXPECT_EQ(Slurp(tmpl).size(), 64u * 1024u);
+  EXPECT_EQ(ReadFile(tmpl).size(), 64u * 1024u);
   unlink(tmpl);
 }
 
 TEST(FileSettingsStore, ReplacesWholeAndRefusesWithoutHarm) {
-  char tmpl[] = "/tmp/brimvale-ini-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const testsupport::TempDir tmp("brimvale-ini");
+  const std::string dir = tmp.path;
   posix::FileSettingsStore store(dir + "/brimvale.ini");
   EXPECT_FALSE(store.Read().has_value());
   ASSERT_TRUE(store.Write("[List]\nCount=0\n"));
@@ -115,8 +110,6 @@ TEST(FileSettingsStore, ReplacesWholeAndRefusesWithoutHarm) {
   posix::FileSettingsStore blocked(dir + "/brimvale.ini/x.ini");
   EXPECT_FALSE(blocked.Write("x"));
   EXPECT_EQ(store.Read().value_or(""), "[List]\nCount=1\n0=a\n");
-  const std::string cmd = "rm -rf '" + dir + "'";
-  (void)!std::system(cmd.c_str());
 }
 
 }  // namespace
@@ -125,8 +118,8 @@ namespace {
 
 // A writer killed at any moment of a save leaves the old file or the new one.
 TEST(FileSettingsStore, AKilledSaveLeavesTheOldOrTheNewFile) {
-  char tmpl[] = "/tmp/brimvale-kill-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const testsupport::TempDir tmp("brimvale-kill");
+  const std::string dir = tmp.path;
   const std::string path = dir + "/brimvale.ini";
   std::string a = "[List]\nCount=20000\n", b = "[List]\nCount=20000\n";
   for (int i = 0; i < 20000; ++i) {
@@ -149,8 +142,6 @@ TEST(FileSettingsStore, AKilledSaveLeavesTheOldOrTheNewFile) {
     const std::string now = posix::FileSettingsStore(path).Read().value_or("");
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   }
-  const std::string cmd = "rm -rf '" + dir + "'";
-  (void)!std::system(cmd.c_str());
 }
 
 }  // namespace

@@ -20,27 +20,20 @@
 #include <sstream>
 #include <thread>
 
-#include "app/program.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/paths.h"
 #include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/encoder_log.h"
+#include "support/files.h"
+#include "support/headless_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testsupport::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << text;
+  testsupport::WriteFile(path, text);
   chmod(path.c_str(), mode);
 }
 
@@ -183,7 +176,7 @@ class PosixStop : public ::testing::Test {
     for (pid_t p : pids) procs.push_back(Identify(p));
     return procs;
   }
-  testsupport::TempDir tmp{"/tmp/brimvale-stop-XXXXXX"};
+  testsupport::TempDir tmp{"brimvale-stop"};
   std::string pidFile;
 };
 
@@ -305,10 +298,7 @@ TEST_F(PosixStop, AStopEndsTheWholeProcessTree) {
 
 // ---- through the main window ----
 
-struct EncoderRecord {
-  std::vector<std::string> args;
-  bool ended = false;
-};
+using testsupport::EncoderRecord;
 
 class StopRun : public PosixStop {
  protected:
@@ -321,36 +311,11 @@ class StopRun : public PosixStop {
     form().Show();
   }
 
-  headless::HeadlessForm& form() { return static_cast<headless::HeadlessForm&>(main.form()); }
-  ui::ListBox& list() { return main.form().Get<ui::ListBox>("lstSrcFile"); }
+  headless::HeadlessForm& form() { return rig.Form(); }
+  ui::ListBox& list() { return rig.List(); }
   ui::Control& ctl(const std::string& n) { return main.form().Get<ui::Control>(n); }
-  std::vector<std::string> Items() {
-    std::vector<std::string> v;
-    for (int i = 0; i < list().Count(); ++i) v.push_back(list().Item(i));
-    return v;
-  }
-  std::vector<EncoderRecord> Records() {
-    std::vector<EncoderRecord> out;
-    std::istringstream in(ReadFile(log));
-    std::string word;
-    while (in >> word) {
-      if (word == "start") {
-        out.emplace_back();
-        in >> word;
-      } else if (word == "end") {
-        out.back().ended = true;
-        in >> word;
-      } else if (word == "arg") {
-        size_t n;
-        in >> n;
-        in.get();
-        std::string a(n, '\0');
-        in.read(&a[0], static_cast<std::streamsize>(n));
-        out.back().args.push_back(a);
-      }
-    }
-    return out;
-  }
+  std::vector<std::string> Items() { return rig.Items(); }
+  std::vector<EncoderRecord> Records() { return testsupport::ReadEncoderLog(log); }
 
   // Runs the list and clicks Stop once ready() holds, polling at once until
   // then; after() runs in the same pass of message handling as the click.
@@ -373,17 +338,14 @@ class StopRun : public PosixStop {
   }
 
   std::string log;
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  testdoubles::MemoryStore store;
-  testdoubles::RecordingVerb verb;
-  testdoubles::NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
-  app::TOggEncodeF& main = program.Main();
-  app::TAboutF& about = program.About();
-  app::TEncodeOptionF& options = program.Options();
+  testsupport::HeadlessProgram rig;
+  headless::HeadlessApp& app = rig.app;
+  posix::PosixProcess& proc = rig.proc;
+  posix::PosixFileSystem& fs = rig.fs;
+  testdoubles::MemoryStore& store = rig.memoryStore;
+  app::TOggEncodeF& main = rig.main;
+  app::TAboutF& about = rig.about;
+  app::TEncodeOptionF& options = rig.options;
 };
 
 TEST_F(StopRun, StopEndsAWrapperScriptEncoderWithEverythingItStarted) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/posix/settings_store.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,14 +23,8 @@ using posix::FileSettingsStore;
 using Read = port::SettingsStore::ReadResult;
 using testsupport::TempDir;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Put(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
@@ -56,7 +51,7 @@ pid_t DeadPid() {
 
 TEST(FileSettingsStore, ReadTellsMissingFromUnreadable) {
   const TempDir dir;
-  Put(dir.path + "/file", "x");
+  WriteFile(dir.path + "/file", "x");
   mkdir((dir.path + "/folder").c_str(), 0755);
   mkfifo((dir.path + "/fifo").c_str(), 0644);
   struct Case {
@@ -82,11 +77,11 @@ TEST(FileSettingsStore, ReadTellsMissingFromUnreadable) {
 TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
   const TempDir dir;
   const std::string ini = dir.path + "/brimvale.ini";
-  Put(dir.path + "/victim", "precious");
+  WriteFile(dir.path + "/victim", "precious");
   ASSERT_EQ(symlink((dir.path + "/victim").c_str(), (ini + ".tmp" + std::to_string(getpid())).c_str()), 0);
   ASSERT_TRUE(FileSettingsStore(ini).Write("[List]\nCount=0\n"));
-  EXPECT_EQ(Slurp(dir.path + "/victim"), "precious");
-  EXPECT_EQ(Slurp(ini), "[List]\nCount=0\n");
+  EXPECT_EQ(ReadFile(dir.path + "/victim"), "precious");
+  EXPECT_EQ(ReadFile(ini), "[List]\nCount=0\n");
 }
 
 // The link stays a link, and the new content reaches its final target, which
@@ -94,9 +89,9 @@ TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
 // link could not be renamed over it.
 TEST(FileSettingsStore, ASymbolicLinkIsWrittenThrough) {
   const TempDir dir;
-  const TempDir elsewhere("/dev/shm/brimvale-XXXXXX");
+  const TempDir elsewhere("brimvale", "/dev/shm");
   const std::string target = elsewhere.path + "/real.ini";
-  Put(target, "old");
+  WriteFile(target, "old");
   chmod(target.c_str(), 0640);
   ASSERT_EQ(symlink(target.c_str(), (dir.path + "/middle").c_str()), 0);
   ASSERT_EQ(symlink("middle", (dir.path + "/brimvale.ini").c_str()), 0);  // relative, and a chain of two
@@ -104,7 +99,7 @@ TEST(FileSettingsStore, ASymbolicLinkIsWrittenThrough) {
   ASSERT_TRUE(store.Write("new"));
   EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/brimvale.ini").st_mode));
   EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/middle").st_mode));
-  EXPECT_EQ(Slurp(target), "new");
+  EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(Lstat(target).st_mode & 07777, 0640u);
   EXPECT_EQ(Names(dir.path), (std::set<std::string>{"brimvale.ini", "middle"}));
   EXPECT_EQ(Names(elsewhere.path), (std::set<std::string>{"real.ini"}));
@@ -112,14 +107,14 @@ TEST(FileSettingsStore, ASymbolicLinkIsWrittenThrough) {
   ASSERT_EQ(unlink(target.c_str()), 0);
   ASSERT_TRUE(store.Write("again"));
   EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/brimvale.ini").st_mode));
-  EXPECT_EQ(Slurp(target), "again");
+  EXPECT_EQ(ReadFile(target), "again");
 }
 
 TEST(FileSettingsStore, TheFileKeepsItsModeAndOwner) {
   const TempDir dir;
   const std::string ini = dir.path + "/brimvale.ini";
   for (const mode_t mode : {0600, 0640, 0604, 0755}) {
-    Put(ini, "old");
+    WriteFile(ini, "old");
     ASSERT_EQ(chmod(ini.c_str(), mode), 0);
     ASSERT_TRUE(FileSettingsStore(ini).Write("new"));
     EXPECT_EQ(Lstat(ini).st_mode & 07777, mode) << std::oct << mode;
@@ -158,8 +153,8 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
       "other.ini.tmp" + dead,
       "brimvale.ini.bak",
   };
-  for (const std::string& n : stale) Put(dir.path + "/" + n, std::string(1000, 'x'));
-  for (const std::string& n : kept) Put(dir.path + "/" + n, "keep");
+  for (const std::string& n : stale) WriteFile(dir.path + "/" + n, std::string(1000, 'x'));
+  for (const std::string& n : kept) WriteFile(dir.path + "/" + n, "keep");
   // A stale name that is a link to a folder: the link goes, not what it points at.
   mkdir((dir.path + "/folder").c_str(), 0755);
   const std::string linkName = "brimvale.ini.tmp" + dead + "-fedcba9876543210";
@@ -169,7 +164,7 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   std::set<std::string> expected = kept;
   expected.insert({"brimvale.ini", "folder"});
   EXPECT_EQ(Names(dir.path), expected);
-  for (const std::string& n : kept) EXPECT_EQ(Slurp(dir.path + "/" + n), "keep") << n;
+  for (const std::string& n : kept) EXPECT_EQ(ReadFile(dir.path + "/" + n), "keep") << n;
 }
 
 // A write refused midway (here the file-size limit stands in for a full
@@ -177,7 +172,7 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
 TEST(FileSettingsStore, ARefusedWriteLeavesTheOldFile) {
   const TempDir dir;
   const std::string ini = dir.path + "/brimvale.ini";
-  Put(ini, "old");
+  WriteFile(ini, "old");
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
@@ -188,11 +183,11 @@ TEST(FileSettingsStore, ARefusedWriteLeavesTheOldFile) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
-  EXPECT_EQ(Slurp(ini), "old");
+  EXPECT_EQ(ReadFile(ini), "old");
   EXPECT_EQ(Names(dir.path), (std::set<std::string>{"brimvale.ini"}));
   // A folder that runs through a regular file refuses at once.
   EXPECT_FALSE(FileSettingsStore(ini + "/below.ini").Write("new"));
-  EXPECT_EQ(Slurp(ini), "old");
+  EXPECT_EQ(ReadFile(ini), "old");
 }
 
 }  // namespace

@@ -116,7 +116,6 @@ TEST(TExLabel, WritersRefreshTheBackgroundAndRepaintAsTheyShould) {
 }
 
 TEST(TExLabel, PaintSteps) {
-  using V = std::vector<std::string>;
   const std::string opaqueRect = "brush c0c0c0|pen c0c0c0|rectangle 0,0,100,40|brush clear";
   struct Case {
     const char* name;

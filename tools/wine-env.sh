@@ -3,7 +3,9 @@
 # output, and wine64 itself (this kernel cannot start the 32-bit loader).
 # Sets $wine, $wineserver and $work; the folder is removed on exit, together
 # with an Xvfb whose pid the script puts into $xvfb_pid. wine_boot prepares
-# the prefix.
+# the prefix. HOME and the XDG folders lie in $work too: nothing Wine writes
+# into a home (its links to the user's folders, the menu entries of a program
+# it installs) reaches the real one.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
@@ -16,6 +18,10 @@ wine_cleanup() {
   rm -rf "$work"
 }
 trap wine_cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 # Wine takes its code page from the C library's locale; build ja_JP.UTF-8 for
 # this run when the system has not installed it.

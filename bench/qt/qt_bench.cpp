@@ -76,7 +76,7 @@ enum class Request { StopClick, CloseRequest };
 // encoder, another thread posts the user's action after 20 ms, as input arrives
 // from the window system, and notes when the encoder's pidfd reports its end.
 void StopDuringWait(benchmark::State& state, Request request) {
-  const TempDir tmp("/tmp/brimvale-qtbench-XXXXXX");
+  const TempDir tmp("brimvale-qtbench");
   const std::string& dir = tmp;
   setenv("BRIMVALE_TEST_SLEEP_MS", "60000", 1);
   unsetenv("BRIMVALE_TEST_LOG");
@@ -135,7 +135,7 @@ BENCHMARK_CAPTURE(StopDuringWait, CloseRequest, Request::CloseRequest)
 // (BRIMVALE_QUIT_AFTER_FIRST_SHOW ends it there), offscreen, with a settings
 // file of its own; the peak resident memory of the runs as a counter.
 void StartUpToFirstShow(benchmark::State& state) {
-  const TempDir tmp("/tmp/brimvale-qtbench-XXXXXX");
+  const TempDir tmp("brimvale-qtbench");
   const std::string& dir = tmp;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/program.h"
 #include "harness.h"
@@ -41,7 +40,8 @@ TEST(EndToEnd, OggencTurnsThreeWavArgumentsIntoOggVorbisFilesAt128Kbps) {
   ASSERT_FALSE(encoder.Resolve("oggenc").empty()) << "oggenc (vorbis-tools) is not installed";
   ASSERT_FALSE(encoder.Resolve("ogginfo").empty()) << "ogginfo (vorbis-tools) is not installed";
 
-  const std::string dir = qttest::MakeTempDir();
+  const testsupport::TempDir tmp("brimvale-e2e");
+  const std::string dir = tmp.path;
   mkdir((dir + "/config").c_str(), 0755);
   const std::vector<std::string> sources{dir + "/a.wav", dir + "/b c.wav", dir + "/音 3.wav"};
   double hz = 330;
@@ -96,9 +96,6 @@ TEST(EndToEnd, OggencTurnsThreeWavArgumentsIntoOggVorbisFilesAt128Kbps) {
   const std::string saved = qttest::ReadFile(settings.Path());
   EXPECT_NE(saved.find("OggPath=oggenc"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Count=0"), std::string::npos) << saved;
-
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

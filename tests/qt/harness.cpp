@@ -1,7 +1,6 @@
 #include "harness.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,34 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <utility>
+
+#include "support/encoder_log.h"
 
 namespace qttest {
-
-std::string MakeTempDir() {
-  char tmpl[] = "/tmp/brimvale-qt-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 UrlRecorder::UrlRecorder(const QString& scheme) : scheme_(scheme) {
   QDesktopServices::setUrlHandler(scheme, this, "open");
@@ -50,30 +26,12 @@ UrlRecorder::~UrlRecorder() { QDesktopServices::unsetUrlHandler(scheme_); }
 
 std::vector<std::vector<std::string>> EncoderRuns(const std::string& logPath) {
   std::vector<std::vector<std::string>> runs;
-  const std::string log = ReadFile(logPath);
-  size_t pos = 0;
-  while (pos < log.size()) {
-    const size_t eol = log.find('\n', pos);
-    const std::string line = log.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-    if (line.rfind("start ", 0) == 0) {
-      runs.emplace_back();
-      pos = eol == std::string::npos ? log.size() : eol + 1;
-    } else if (line.rfind("arg ", 0) == 0 && !runs.empty()) {
-      // "arg <length> <bytes>": the bytes may hold a newline, so the length decides.
-      const size_t sp = line.find(' ', 4);
-      const size_t len = std::stoul(line.substr(4, sp - 4));
-      runs.back().push_back(log.substr(pos + sp + 1, len));
-      pos = pos + sp + 1 + len + 1;
-    } else {
-      pos = eol == std::string::npos ? log.size() : eol + 1;
-    }
-  }
+  for (testsupport::EncoderRecord& r : testsupport::ReadEncoderLog(logPath)) runs.push_back(std::move(r.args));
   return runs;
 }
 
 Harness::Harness(std::vector<std::string> args, std::string encoderPath, port::ShellVerb* shellVerb)
-    : dir(MakeTempDir()),
-      store(dir + "/brimvale.ini"),
+    : store(dir + "/brimvale.ini"),
       picker(app),
       services{
           app, encoder, fs, store, shellVerb ? *shellVerb : verb, picker, encode::Traits::Posix(), std::move(args)} {
@@ -108,11 +66,7 @@ Harness::Harness(std::vector<std::string> args, std::string encoderPath, port::S
   options = &program->Options();
 }
 
-Harness::~Harness() {
-  program.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-}
+Harness::~Harness() { program.reset(); }
 
 qtui::QtForm& Harness::Form() { return static_cast<qtui::QtForm&>(main->form()); }
 

@@ -24,16 +24,19 @@
 #include "platform/qt/app.h"
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/form.h"
+#include "support/doubles.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 // Readable QStrings in test messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace qttest {
 
-std::string MakeTempDir();
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
-bool Exists(const std::string& path);
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using RecordingVerb = testdoubles::RecordingVerb;
 
 // What a message box showed.
 struct BoxRecord {
@@ -57,13 +60,6 @@ class UrlRecorder : public QObject {
   QString scheme_;
 };
 
-class RecordingVerb : public port::ShellVerb {
- public:
-  void Register() override { calls.push_back("register"); }
-  void Unregister() override { calls.push_back("unregister"); }
-  std::vector<std::string> calls;
-};
-
 // The argv of each run of the stand-in encoder, in the order they started.
 std::vector<std::vector<std::string>> EncoderRuns(const std::string& logPath);
 
@@ -75,7 +71,8 @@ class Harness {
                    port::ShellVerb* shellVerb = nullptr);
   ~Harness();
 
-  const std::string dir;
+  const testsupport::TempDir tmp{"brimvale-qt"};
+  const std::string dir = tmp.path;
   qtui::QtApp app;
   posix::PosixProcess encoder;
   posix::PosixFileSystem fs;

@@ -1,6 +1,6 @@
 // The options command on the real Qt widgets: Cancel brings back the saved
 // options, OK keeps them, and the switch writes or removes the desktop entry
-// at once (under a temporary XDG data home and a small MIME database).
+// at once (under a temporary home with its XDG folders and a small MIME database).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,52 +13,21 @@
 #include <QTest>
 #include <QTimer>
 
-#include <optional>
-
 #include "harness.h"
 #include "platform/posix/desktop_verb.h"
+#include "support/xdg_home.h"
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 struct OptionsFlow : testing::Test {
-  OptionsFlow()
-      : xdg(qttest::MakeTempDir()),
-        dataHome("XDG_DATA_HOME", xdg + "/home"),
-        dataDirs("XDG_DATA_DIRS", xdg + "/share"),
-        verb("/opt/brimvale tools/brimvale"),
-        h({}, TEST_ENCODER, &verb) {
-    mkdir((xdg + "/share").c_str(), 0755);
-    mkdir((xdg + "/share/mime").c_str(), 0755);
-    qttest::WriteFile(xdg + "/share/mime/globs2", "50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n50:audio/flac:*.flac\n");
-    qttest::WriteFile(xdg + "/share/mime/aliases", "audio/vnd.wave audio/x-wav\naudio/mp3 audio/mpeg\n");
+  OptionsFlow() : verb("/opt/brimvale tools/brimvale"), h({}, TEST_ENCODER, &verb) {
+    qttest::WriteFile(xdg.Share() + "/mime/globs2",
+                      "50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n50:audio/flac:*.flac\n");
+    qttest::WriteFile(xdg.Share() + "/mime/aliases", "audio/vnd.wave audio/x-wav\naudio/mp3 audio/mpeg\n");
     h.Show();
     options = static_cast<qtui::QtForm*>(&h.options->form());
     window = options->Window();
   }
-  ~OptionsFlow() override {
-    const std::string cmd = "rm -rf '" + xdg + "'";
-    (void)!system(cmd.c_str());
-  }
-
   // Clicks 設定... and runs act once the options dialog is shown; a dialog that
   // act left open is cancelled afterwards, so that a test cannot hang.
   void Options(const std::function<void()>& act) {
@@ -70,8 +39,8 @@ struct OptionsFlow : testing::Test {
   void Press(const char* button) { QTest::mouseClick(options->Widget(button), Qt::LeftButton); }
   std::string Entry() const { return posix::DesktopEntryVerb::EntryPath(); }
 
-  const std::string xdg;
-  ScopedEnv dataHome, dataDirs;
+  // HOME and the user's and the system's XDG folders of a session of its own.
+  testsupport::XdgSession xdg;
   posix::DesktopEntryVerb verb;
   qttest::Harness h;
   qtui::QtForm* options;

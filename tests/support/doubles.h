@@ -1,4 +1,4 @@
-// Stand-ins for the services the main window needs, for tests and benchmarks.
+// Recording stand-ins for the ports the program needs, for tests and benchmarks.
 #pragma once
 
 #include <optional>
@@ -37,6 +37,23 @@ class RecordingVerb : public port::ShellVerb {
   void Register() override { calls.push_back("register"); }
   void Unregister() override { calls.push_back("unregister"); }
   std::vector<std::string> calls;
+};
+
+// A folder browser that opens, moves its selection once and ends as told.
+class ScriptedBrowser : public port::FolderBrowser {
+ public:
+  bool Available() override { return true; }
+  bool Browse(const Request& r, Callback& cb, std::string& chosen) override {
+    requests.push_back(r);
+    cb.Notice(9, port::BFFM_INITIALIZED, nullptr);
+    if (answer) cb.Notice(9, port::BFFM_SELCHANGED, &*answer);
+    chosen = answer.value_or("");
+    return answer.has_value();
+  }
+  void SetSelection(intptr_t, const std::string&) override {}
+  void SetStatusText(intptr_t, const std::string&) override {}
+  std::optional<std::string> answer;
+  std::vector<Request> requests;
 };
 
 // A folder browser that is always cancelled.

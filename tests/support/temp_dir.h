@@ -1,26 +1,23 @@
-// A temporary folder that is removed with everything in it at the end of its scope.
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <string>
 
 namespace testsupport {
 
-struct TempDir {
-  explicit TempDir(const char* prefix = "/tmp/brimvale-XXXXXX") {
-    std::string tmpl = prefix;
-    path = mkdtemp(&tmpl[0]);
-  }
-  ~TempDir() {
-    const std::string cmd = "rm -rf '" + path + "'";
-    (void)!std::system(cmd.c_str());
-  }
+class TempDir {
+ public:
+  // The folder's name begins with prefix, followed by a dash and a random
+  // part; it lies in parent, by default the system's temporary folder.
+  explicit TempDir(const std::string& prefix = "brimvale", const std::string& parent = "");
+  ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+
   operator const std::string&() const { return path; }
-  std::string path;
+
+  const std::string path;
 };
 
 }  // namespace testsupport

@@ -9,35 +9,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "support/env.h"
+#include "support/files.h"
 
 namespace testsupport {
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline bool PathExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// Creates the folders on the way and writes the file.
-inline void WriteAll(const std::string& path, const std::string& content) {
-  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-    mkdir(path.substr(0, at).c_str(), 0755);
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // The standard output of a shell command.
 inline std::string Output(const std::string& cmd) {
@@ -51,45 +33,18 @@ inline std::string Output(const std::string& cmd) {
   return out;
 }
 
-// Sets (or, with nullopt, removes) an environment variable for the life of the object.
-class ScopedVar {
- public:
-  ScopedVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedVar() { Set(old_); }
-  void Set(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedVar(const ScopedVar&) = delete;
-  ScopedVar& operator=(const ScopedVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-class XdgSession {
+// The home of TempHome, and the system's data and config folders beside it.
+class XdgSession : public TempHome {
  public:
   XdgSession()
-      : root("/tmp/brimvale-xdg-XXXXXX"),
-        home_("HOME", root.path + "/home"),
-        dataHome_("XDG_DATA_HOME", root.path + "/home/.local/share"),
-        configHome_("XDG_CONFIG_HOME", root.path + "/home/.config"),
+      : TempHome("brimvale-xdg"),
         dataDirs_("XDG_DATA_DIRS", root.path + "/share"),
         configDirs_("XDG_CONFIG_DIRS", root.path + "/etc/xdg"),
         desktop("XDG_CURRENT_DESKTOP", std::nullopt) {
-    const std::string mk =
-        "mkdir -p '" + DataHome() + "' '" + ConfigHome() + "' '" + root.path + "/share' '" + root.path + "/etc/xdg'";
-    (void)!std::system(mk.c_str());
+    std::filesystem::create_directories(Share());
+    std::filesystem::create_directories(root.path + "/etc/xdg");
   }
 
-  std::string DataHome() const { return root.path + "/home/.local/share"; }
-  std::string ConfigHome() const { return root.path + "/home/.config"; }
   std::string Share() const { return root.path + "/share"; }
   std::string UserList() const { return ConfigHome() + "/mimeapps.list"; }
 
@@ -106,16 +61,16 @@ class XdgSession {
            const std::string& extra = "") {
     std::string mime;
     for (const std::string& t : types) mime += t + ";";
-    WriteAll(dataDir + "/applications/" + relPath, "[Desktop Entry]\nType=Application\nName=" + relPath +
-                                                       "\nExec=true %F\n" + extra +
-                                                       (types.empty() ? "" : "MimeType=" + mime + "\n"));
+    WriteFile(dataDir + "/applications/" + relPath, "[Desktop Entry]\nType=Application\nName=" + relPath +
+                                                        "\nExec=true %F\n" + extra +
+                                                        (types.empty() ? "" : "MimeType=" + mime + "\n"));
     std::string id = relPath;
     for (char& c : id)
       if (c == '/') c = '-';
     for (const std::string& t : types) cache_[dataDir][t] += id + ";";
     std::string text = "[MIME Cache]\n";
     for (const auto& [t, ids] : cache_[dataDir]) text += t + "=" + ids + "\n";
-    WriteAll(dataDir + "/applications/mimeinfo.cache", text);
+    WriteFile(dataDir + "/applications/mimeinfo.cache", text);
   }
 
   // What GLib names as the default application of the type ("" for none).
@@ -134,10 +89,8 @@ class XdgSession {
     return at == std::string::npos ? "" : out.substr(at, out.find("Recommended", at) - at);
   }
 
-  TempDir root;
-
  private:
-  ScopedVar home_, dataHome_, configHome_, dataDirs_, configDirs_;
+  ScopedVar dataDirs_, configDirs_;
 
  public:
   ScopedVar desktop;
