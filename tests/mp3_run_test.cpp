@@ -216,8 +216,10 @@ TEST_F(Mp3Run, TheBarFollowsTheEncodersProgressOrTheFileCount) {
   };
   list().Append(Src("a.wav"));
   Start();
+  // Only what the encoder printed shows (a busy machine may pump past a line
+  // before the next replaces it); the last percentage stays until the end.
   EXPECT_EQ(seen.front(), 0);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), 325), seen.end());
+  for (int v : seen) EXPECT_TRUE(v == 0 || v == 325 || v == 635 || v == 944) << v;
   EXPECT_NE(std::find(seen.begin(), seen.end(), 944), seen.end());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar moved back";
   EXPECT_EQ(bar().Position(), ui::ProgressBar::kNone);
