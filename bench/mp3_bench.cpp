@@ -3,13 +3,9 @@
 // pipe add to an encode.
 #include <benchmark/benchmark.h>
 
-#include "app/program.h"
 #include "media_fixtures.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
 #include "platform/posix/mp3_decoder.h"
-#include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
 
 namespace {
 
@@ -32,21 +28,14 @@ Sources& Files() {
 }
 
 void EncodeOne(benchmark::State& state, const std::string& source) {
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  testdoubles::MemoryStore store;
-  testdoubles::RecordingVerb verb;
-  testdoubles::NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  services.newDecoder = posix::NewMp3Decoder;
-  app::Program program{services};
-  program.Main().form().Get<ui::Control>("edtOggPath").SetText("oggenc");
-  auto& list = program.Main().form().Get<ui::ListBox>("lstSrcFile");
+  testsupport::HeadlessProgram p;
+  p.services.newDecoder = posix::NewMp3Decoder;
+  p.main.form().Get<ui::Control>("edtOggPath").SetText("oggenc");
+  auto& list = p.List();
   for (auto _ : state) {
     list.Append(source);
-    program.Main().btnStartEncodeClick();
-    if (list.Count() != 0 || !app.messages.empty()) state.SkipWithError("the encode failed");
+    p.main.btnStartEncodeClick();
+    if (list.Count() != 0 || !p.app.messages.empty()) state.SkipWithError("the encode failed");
   }
 }
 

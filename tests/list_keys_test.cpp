@@ -2,11 +2,8 @@
 // Ctrl+A selects every entry, and a list switched off for a run answers neither.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
 #include "ui/form_rules.h"
 
 namespace {
@@ -24,14 +21,9 @@ class ListKeys : public ::testing::Test {
     return s;
   }
 
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  testdoubles::MemoryStore store;
-  testdoubles::RecordingVerb verb;
-  testdoubles::NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
+  testsupport::HeadlessProgram rig;
+  headless::HeadlessApp& app = rig.app;
+  app::Program& program = rig.program;
 };
 
 TEST_F(ListKeys, DeleteRemovesExactlyTheSelectedEntries) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/files.h"
@@ -87,6 +88,23 @@ inline std::string Lame(const std::string& dir, const std::string& name, const s
   int status = -1;
   Run("lame --quiet " + lameArgs + " " + Quote(wavPath) + " " + Quote(mp3) + " 2>&1", &status);
   return status == 0 ? mp3 : std::string();
+}
+
+// An ID3v2.3 tag of text frames, each given as its id and its bytes after the
+// encoding byte (0: Latin-1).
+inline std::string Id3v23(const std::vector<std::pair<std::string, std::string>>& frames) {
+  std::string body;
+  for (const auto& [id, text] : frames) {
+    const uint32_t size = static_cast<uint32_t>(text.size() + 1);
+    body += id;
+    for (int shift : {24, 16, 8, 0}) body += static_cast<char>((size >> shift) & 0xFF);
+    body += std::string(3, '\0') + text;
+  }
+  std::string tag = "ID3\x03";
+  tag += std::string(2, '\0');
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((n >> shift) & 0x7F);
+  return tag + body;
 }
 
 // Seconds of an Ogg file as ogginfo reports them ("Playback length: 0m:03.000s").

@@ -2,13 +2,10 @@
 // length and their tags, and oggenc's own reason reaches the failure message.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "media_fixtures.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
 #include "platform/posix/mp3_decoder.h"
-#include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
 
 namespace {
 
@@ -30,31 +27,11 @@ struct OggencRun {
     for (const auto& s : sources) list.Append(s);
     program.Main().btnStartEncodeClick();
   }
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  testdoubles::MemoryStore store;
-  testdoubles::RecordingVerb verb;
-  testdoubles::NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
+  testsupport::HeadlessProgram p;
+  headless::HeadlessApp& app = p.app;
+  app::Services& services = p.services;
+  app::Program& program = p.program;
 };
-
-// An ID3v2.3 tag of Latin-1 text frames.
-std::string Id3v23(const std::vector<std::pair<std::string, std::string>>& frames) {
-  std::string body;
-  for (const auto& [id, text] : frames) {
-    const uint32_t size = static_cast<uint32_t>(text.size() + 1);
-    body += id;
-    for (int shift : {24, 16, 8, 0}) body += static_cast<char>((size >> shift) & 0xFF);
-    body += std::string(3, '\0') + text;
-  }
-  std::string tag = "ID3\x03";
-  tag += std::string(2, '\0');
-  const uint32_t n = static_cast<uint32_t>(body.size());
-  for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((n >> shift) & 0x7F);
-  return tag + body;
-}
 
 TEST(Mp3Oggenc, Mp3sEncodeWithTheirLengthAndTags) {
   testsupport::TempDir dir;
@@ -68,12 +45,12 @@ TEST(Mp3Oggenc, Mp3sEncodeWithTheirLengthAndTags) {
   ASSERT_FALSE(vbrMade.empty());
   // "日本のアルバム" in CP932.
   const std::string album = "\x93\xfa\x96\x7b\x82\xcc\x83\x41\x83\x8b\x83\x6f\x83\x80";
-  WriteFile(cbr, Id3v23({{"TIT2", "Title One"},
-                         {"TPE1", "Some Artist"},
-                         {"TALB", album},
-                         {"TRCK", "4/9"},
-                         {"TYER", "1999"},
-                         {"TCON", "(17)"}}) +
+  WriteFile(cbr, mediatest::Id3v23({{"TIT2", "Title One"},
+                                    {"TPE1", "Some Artist"},
+                                    {"TALB", album},
+                                    {"TRCK", "4/9"},
+                                    {"TYER", "1999"},
+                                    {"TCON", "(17)"}}) +
                      ReadFile(cbr));
   OggencRun run;
   run.Encode({cbr, vbrMade});

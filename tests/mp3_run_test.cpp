@@ -7,13 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/program.h"
 #include "media_fixtures.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/file_system.h"
 #include "platform/posix/mp3_decoder.h"
-#include "platform/posix/process.h"
-#include "support/doubles.h"
+#include "support/headless_program.h"
 
 namespace {
 
@@ -69,33 +66,12 @@ class Mp3Run : public ::testing::Test {
 
   testsupport::TempDir dir;
   std::string log = dir.path + "/log";
-  headless::HeadlessApp app;
-  posix::PosixProcess proc;
-  posix::PosixFileSystem fs;
-  testdoubles::MemoryStore store;
-  testdoubles::RecordingVerb verb;
-  testdoubles::NoFolders folders;
-  app::Services services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), {}};
-  app::Program program{services};
-  app::TOggEncodeF& main = program.Main();
+  testsupport::HeadlessProgram p;
+  headless::HeadlessApp& app = p.app;
+  app::Services& services = p.services;
+  app::Program& program = p.program;
+  app::TOggEncodeF& main = p.main;
 };
-
-// An ID3v2.3 tag of text frames, each given as its id and its bytes after the
-// encoding byte (0: Latin-1).
-std::string Id3v23(const std::vector<std::pair<std::string, std::string>>& frames) {
-  std::string body;
-  for (const auto& [id, text] : frames) {
-    const uint32_t size = static_cast<uint32_t>(text.size() + 1);
-    body += id;
-    for (int shift : {24, 16, 8, 0}) body += static_cast<char>((size >> shift) & 0xFF);
-    body += std::string(2, '\0') + '\0' + text;
-  }
-  std::string tag = "ID3\x03";
-  tag += std::string(2, '\0');
-  const uint32_t n = static_cast<uint32_t>(body.size());
-  for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((n >> shift) & 0x7F);
-  return tag + body;
-}
 
 TEST_F(Mp3Run, AnMp3GoesThroughStandardInputWithItsTagsAndItsExactLength) {
   // Named .wav: the content decides, not the name.
@@ -104,7 +80,7 @@ TEST_F(Mp3Run, AnMp3GoesThroughStandardInputWithItsTagsAndItsExactLength) {
   ASSERT_FALSE(made.empty()) << "lame";
   // "題名" in CP932 in a frame marked Latin-1.
   WriteFile(Src("song.wav"),
-            Id3v23({{"TIT2", "\x91\xe8\x96\xbc"}, {"TPE1", "Artist"}, {"TRCK", "3/12"}}) + ReadFile(made));
+            mediatest::Id3v23({{"TIT2", "\x91\xe8\x96\xbc"}, {"TPE1", "Artist"}, {"TRCK", "3/12"}}) + ReadFile(made));
   list().Append(Src("song.wav"));
   Start();
 
@@ -164,7 +140,7 @@ TEST_F(Mp3Run, EachFailedEntryIsNamedWithItsReason) {
       {"broken.mp3", "MP3 ファイルとして開けません", [] {}},
   };
   // An ID3v2 tag and nothing after it: MP3 by its content, but no audio.
-  WriteFile(Src("broken.mp3"), Id3v23({{"TIT2", "x"}}));
+  WriteFile(Src("broken.mp3"), mediatest::Id3v23({{"TIT2", "x"}}));
   WriteFile(Src("ok.mp3"), "not read: its output is taken");
   for (const Case& c : cases) list().Append(Src(c.name));
   app.onPump = [&] {
@@ -194,7 +170,7 @@ TEST_F(Mp3Run, EachFailedEntryIsNamedWithItsReason) {
 
 TEST_F(Mp3Run, TheFailureMessageNamesTheDecodersReason) {
   unsetenv("BRIMVALE_TEST_STDIN");
-  WriteFile(Src("broken.mp3"), Id3v23({{"TIT2", "x"}}));
+  WriteFile(Src("broken.mp3"), mediatest::Id3v23({{"TIT2", "x"}}));
   list().Append(Src("broken.mp3"));
   Start();
   EXPECT_TRUE(Starts().empty()) << "nothing is started for a source that cannot be decoded";
