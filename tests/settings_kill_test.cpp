@@ -2,7 +2,6 @@
 // two complete contents, and is killed with SIGKILL at a random time. After
 // every kill the settings file holds one of the two whole; the next save
 // leaves no temporary file behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,18 +14,10 @@
 #include <string>
 
 #include "platform/posix/settings_store.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::set<std::string> Names(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (dirent* e = d ? readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-  if (d) closedir(d);
-  return names;
-}
 
 int64_t NowUs() {
   timespec t;
@@ -64,11 +55,11 @@ TEST(SettingsKill, TwoHundredKilledSavesLeaveAWholeFileAndNoTemporaryFile) {
     std::string now;
     ASSERT_EQ(posix::FileSettingsStore(ini).ReadContent(now), port::SettingsStore::ReadResult::Ok);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-    leftovers += static_cast<int>(Names(dir.path).size()) - 1;
+    leftovers += static_cast<int>(testsupport::FolderNames(dir.path).size()) - 1;
   }
   std::printf("%d of 200 kills found a temporary file beside the settings file\n", leftovers);
   ASSERT_TRUE(posix::FileSettingsStore(ini).Write(b));
-  EXPECT_EQ(Names(dir.path), std::set<std::string>{"brimvale.ini"});
+  EXPECT_EQ(testsupport::FolderNames(dir.path), std::set<std::string>{"brimvale.ini"});
 }
 
 }  // namespace

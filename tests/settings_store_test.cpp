@@ -1,6 +1,5 @@
 // The settings file on Linux: what a read tells apart, and what a save keeps
 // of the file it replaces and of the folder around it.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,15 +24,6 @@ using testsupport::TempDir;
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::set<std::string> Names(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (dirent* e = d ? readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-  if (d) closedir(d);
-  return names;
-}
 
 struct stat Lstat(const std::string& path) {
   struct stat st {};
@@ -101,8 +91,8 @@ TEST(FileSettingsStore, ASymbolicLinkIsWrittenThrough) {
   EXPECT_TRUE(S_ISLNK(Lstat(dir.path + "/middle").st_mode));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(Lstat(target).st_mode & 07777, 0640u);
-  EXPECT_EQ(Names(dir.path), (std::set<std::string>{"brimvale.ini", "middle"}));
-  EXPECT_EQ(Names(elsewhere.path), (std::set<std::string>{"real.ini"}));
+  EXPECT_EQ(testsupport::FolderNames(dir.path), (std::set<std::string>{"brimvale.ini", "middle"}));
+  EXPECT_EQ(testsupport::FolderNames(elsewhere.path), (std::set<std::string>{"real.ini"}));
   // A link whose target does not exist yet gets it made.
   ASSERT_EQ(unlink(target.c_str()), 0);
   ASSERT_TRUE(store.Write("again"));
@@ -163,7 +153,7 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   ASSERT_TRUE(FileSettingsStore(ini).Write("[List]\nCount=0\n"));
   std::set<std::string> expected = kept;
   expected.insert({"brimvale.ini", "folder"});
-  EXPECT_EQ(Names(dir.path), expected);
+  EXPECT_EQ(testsupport::FolderNames(dir.path), expected);
   for (const std::string& n : kept) EXPECT_EQ(ReadFile(dir.path + "/" + n), "keep") << n;
 }
 
@@ -184,7 +174,7 @@ TEST(FileSettingsStore, ARefusedWriteLeavesTheOldFile) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
   EXPECT_EQ(ReadFile(ini), "old");
-  EXPECT_EQ(Names(dir.path), (std::set<std::string>{"brimvale.ini"}));
+  EXPECT_EQ(testsupport::FolderNames(dir.path), (std::set<std::string>{"brimvale.ini"}));
   // A folder that runs through a regular file refuses at once.
   EXPECT_FALSE(FileSettingsStore(ini + "/below.ini").Write("new"));
   EXPECT_EQ(ReadFile(ini), "old");

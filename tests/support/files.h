@@ -1,6 +1,7 @@
 // Whole files for tests and benchmarks: read, write, and whether a path exists.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace testsupport {
@@ -16,5 +17,8 @@ bool Exists(const std::string& path);
 
 // Whether anything is at the path, a dangling link included.
 bool PathExists(const std::string& path);
+
+// The names in a folder ("." and ".." left out); empty when it cannot be read.
+std::set<std::string> FolderNames(const std::string& dir);
 
 }  // namespace testsupport
