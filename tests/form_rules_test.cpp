@@ -57,7 +57,8 @@ TEST(TabOrder, FollowsTheDesignedPositionsPerContainer) {
                                       "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir", "btnStopEncode"}));
   EXPECT_EQ(
       Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
-      (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "btnOk", "btnCancel"}));
+      (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "cboJobs", "btnOk",
+                                "btnCancel"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::AboutFormDesc())), std::vector<std::string>{"Button1"});
 }
 

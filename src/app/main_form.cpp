@@ -355,7 +355,7 @@ void TOggEncodeF::btnStartEncodeClick() {
   const bool hide = options_.HideConsole();
   form_->SetTag(0);
   EnterProgressView();
-  if (run.Run(BuildOptionText(), hide) == EncodeRun::End::StartFailed) {
+  if (run.Run(BuildOptionText(), hide, options_.Jobs()) == EncodeRun::End::StartFailed) {
     s_.app.ShowMessage(kEncoderStartFailed);
     btnStopEncodeClick();
     return;
@@ -399,6 +399,7 @@ settings::Values TOggEncodeF::HeldSettings(bool withList) {
   v.rawMode = options_.RawMode();
   v.hideConsole = options_.HideConsole();
   v.shellExt = options_.ShellExt();
+  v.jobs = options_.Jobs();
   if (withList)
     for (int i = 0; i < lstSrcFile.Count(); ++i) v.list.push_back(lstSrcFile.Item(i));
   return v;
@@ -416,6 +417,7 @@ void TOggEncodeF::LoadSettings() {
   options_.SetRawMode(v.rawMode);
   options_.SetHideConsole(v.hideConsole);
   options_.SetShellExt(v.shellExt);
+  options_.SetJobs(v.jobs);
   lstSrcFile.Clear();
   for (const std::string& entry : v.list) lstSrcFile.Append(entry);
   if (r.listCount > settings::kMaxListCount)

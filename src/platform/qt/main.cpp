@@ -1,4 +1,5 @@
 // The Linux program: the Qt front end over the core.
+#include <memory>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   // MP3 sources are decoded here and their tags carried over.
   services.newDecoder = posix::NewMp3Decoder;
   services.tagOptions.cp932 = posix::Cp932ToUtf8;
+  // Runs with several encoders at once take further process records.
+  services.newProcess = [] { return std::make_unique<posix::PosixProcess>(); };
   // A start while the user's window is open hands its files to that window.
   qtui::LocalInstanceChannel instances(qtui::InstanceName(settingsPath));
   return app::RunApplication(services, &instances);
