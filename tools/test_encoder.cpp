@@ -19,8 +19,9 @@
 //   BRIMVALE_TEST_TIMES_DIR  write a file of its own into this folder, for runs
 //                            of several at once: "start <ms>", "priority <p>"
 //                            (the nice value on Linux, the priority class on
-//                            Windows), "output <path>", and "end <ms>" once the
-//                            run time has passed
+//                            Windows), "output <path>", the "stdin" line of
+//                            BRIMVALE_TEST_STDIN, and "end <ms>" once the run
+//                            time has passed
 // A record is "start <ms>\n", then "arg <length> <bytes>\n" per argument, then
 // "end <ms>\n" once the run time has passed; times are wall-clock milliseconds.
 #include <signal.h>
@@ -150,13 +151,17 @@ int main(int argc, char** argv) {
   Append(record);
   std::string times;
   if (const char* dir = Env("BRIMVALE_TEST_TIMES_DIR")) {
-    times = std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) +
-            ".times";
+    times =
+        std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) + ".times";
     AppendTo(times.c_str(), "start " + std::to_string(NowMs()) + "\npriority " + std::to_string(Priority()) +
                                 "\noutput " + output + "\n");
   }
 
-  if (Env("BRIMVALE_TEST_STDIN")) Append(CountStdinFrames());
+  if (Env("BRIMVALE_TEST_STDIN")) {
+    const std::string frames = CountStdinFrames();
+    Append(frames);
+    if (!times.empty()) AppendTo(times.c_str(), frames);
+  }
   if (const char* kb = Env("BRIMVALE_TEST_STDERR_KB")) {
     std::string block(1023, 'e');
     block += '\n';

@@ -136,10 +136,10 @@ FormDesc BuildEncodeOption() {
   v.push_back(C("chkShellExt", Kind::CheckBox, "GroupBox1", {8, 16, 205, 17}, "エクスプローラの右クリックに追加", 0));
   v.push_back(
       C("chkHideConsole", Kind::CheckBox, "GroupBox1", {8, 32, 197, 17}, "コンソールウィンドウを隠す", 1, Checked));
-  ControlDesc jobsLabel = C("Label2", Kind::Label, "GroupBox1", {8, 58, 102, 12}, "同時エンコード数(&N):");
+  ControlDesc jobsLabel = C("Label2", Kind::Label, "GroupBox1", {8, 58, 112, 12}, "同時エンコード数(&N):");
   jobsLabel.focusControl = "cboJobs";
   v.push_back(jobsLabel);
-  ControlDesc jobs = C("cboJobs", Kind::ComboBox, "GroupBox1", {112, 54, 49, 20}, "", 2);
+  ControlDesc jobs = C("cboJobs", Kind::ComboBox, "GroupBox1", {122, 54, 49, 20}, "", 2);
   jobs.itemHeight = 12;
   for (int n = 1; n <= 16; ++n) jobs.items.push_back(std::to_string(n));
   v.push_back(jobs);

@@ -1,11 +1,11 @@
 // The Linux program: the Qt front end over the core.
-#include <memory>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 
 #include "app/program.h"
 #include "platform/posix/desktop_verb.h"
