@@ -212,6 +212,24 @@ TEST_F(WaitFixture, WakesWhenTheProcessEndsWithoutSpinning) {
   EXPECT_LT(wakes, 20);
 }
 
+TEST_F(WaitFixture, WakesWhenAnyOfSeveralProcessesEnds) {
+  setenv("BRIMVALE_TEST_SLEEP_MS", "30000", 1);
+  ASSERT_TRUE(process.Start(Command(), true));
+  setenv("BRIMVALE_TEST_SLEEP_MS", "300", 1);
+  posix::PosixProcess shorter;
+  ASSERT_TRUE(shorter.Start(Command(), true));
+  QTimer::singleShot(20000, [&] { watchdog = true; });
+  int wakes = 0;
+  while (shorter.ExitCode() == port::kStillActive && !watchdog) {
+    app.WaitForProcessesOrInput({&process, &shorter}, 600000);
+    ++wakes;
+  }
+  EXPECT_FALSE(watchdog) << "the wait did not notice the end of the second process";
+  EXPECT_LT(wakes, 20);
+  EXPECT_EQ(process.ExitCode(), port::kStillActive);
+  EXPECT_TRUE(process.Terminate());
+}
+
 TEST_F(WaitFixture, WakesOnInputWhileTheProcessRuns) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "30000", 1);
   ASSERT_TRUE(process.Start(Command(), true));
