@@ -119,21 +119,29 @@ TEST_F(Jobs, OneAtATimeIsTheRunAsBeforeAtTheProgramsOwnPriority) {
   EXPECT_EQ(list().Count(), 0);
 }
 
-TEST_F(Jobs, StopEndsEveryRunningEncoderAndDeletesWhatEachWrote) {
+// Stop, and a close request, which stops the run and leaves the window open.
+class JobsStop : public Jobs, public testing::WithParamInterface<bool> {};
+
+TEST_P(JobsStop, EndsEveryRunningEncoderAndDeletesWhatEachWrote) {
+  const bool byClose = GetParam();
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
   options.SetJobs(2);
   FillNumbered(8);
-  int stopClicks = 0;
+  int stops = 0;
   app.onPump = [&] {
-    if (stopClicks) return;
+    if (stops) return;
     // Poll again at once until both encoders have begun their outputs.
     if (Times().size() < 2 || !Exists(Src("1.ogg")) || !Exists(Src("2.ogg"))) return app.Post([] {});
-    ++stopClicks;
-    form().Click("btnStopEncode");
+    ++stops;
+    if (byClose)
+      main.form().Close();
+    else
+      form().Click("btnStopEncode");
   };
   form().Click("btnStartEncode");
 
-  EXPECT_EQ(stopClicks, 1);
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(form().Closed());
   const std::vector<EncoderTimes> t = Times();
   ASSERT_EQ(t.size(), 2u) << "no entry starts after Stop";
   for (const EncoderTimes& e : t) EXPECT_EQ(e.end, -1) << "a running encoder ran on to its end";
@@ -144,6 +152,9 @@ TEST_F(Jobs, StopEndsEveryRunningEncoderAndDeletesWhatEachWrote) {
   EXPECT_TRUE(app.messages.empty());
   EXPECT_EQ(ChildProcesses(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(StopOrClose, JobsStop, testing::Bool(),
+                         [](const auto& info) { return info.param ? "CloseRequest" : "StopButton"; });
 
 // A second process record that cannot start anything; it fails once the
 // first encoder is under way.
