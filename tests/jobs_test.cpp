@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/encode_run.h"
+#include "media_fixtures.h"
 #include "support/main_form_fixture.h"
 
 namespace {
@@ -192,6 +194,30 @@ TEST_F(Jobs, AStartThatFailsEndsTheRunAndStopsTheEncoderBesideIt) {
   EXPECT_FALSE(Exists(Src("1.ogg")));
   EXPECT_EQ(list().Count(), 3);
   EXPECT_EQ(ChildProcesses(), "");
+}
+
+// An error that leaves the run (here: the decoder cannot even be made) is
+// reported, and the encoder already running beside it is not left behind.
+TEST_F(Jobs, AnErrorThatEndsTheRunEndsTheEncoderBesideItAndDeletesItsOutput) {
+  setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
+  rig.services.newDecoder = [this]() -> std::unique_ptr<media::Decoder> {
+    for (int i = 0; i < 1000 && !(Times().size() == 1 && Exists(Src("1.ogg"))); ++i) usleep(10000);
+    throw std::runtime_error("no decoder");
+  };
+  testsupport::WriteFile(Src("2.mp3"), mediatest::Id3v23({{"TIT2", "x"}}) + std::string(4096, '\0'));
+  options.SetJobs(2);
+  Fill({Src("1.wav"), Src("2.mp3")});
+  form().Click("btnStartEncode");
+
+  EXPECT_EQ(app.errors.size(), 1u);
+  const std::vector<EncoderTimes> t = Times();
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].end, -1) << "the first encoder ran on";
+  EXPECT_FALSE(Exists(Src("1.ogg")));
+  EXPECT_EQ(list().Count(), 2);
+  EXPECT_EQ(ChildProcesses(), "");
+  EXPECT_FALSE(ctl("pnlProgress").Visible()) << "the window is given back";
+  EXPECT_TRUE(ctl("btnStartEncode").Enabled());
 }
 
 TEST_F(Jobs, OfTwoEntriesWithOneOutputTheLaterFailsWhileTheEarlierRuns) {

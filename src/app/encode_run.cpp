@@ -129,7 +129,19 @@ class EncodeRun::Entry {
 
 EncodeRun::EncodeRun(Services& services, const View& view) : s_(services), v_(view) {}
 
-EncodeRun::~EncodeRun() = default;
+EncodeRun::~EncodeRun() {
+  // A run left by an exception ends the encoders it started, so that none
+  // writes on unwatched, and deletes what they wrote.
+  for (Slot& slot : slots_) {
+    if (!slot.entry) continue;
+    try {
+      slot.process->Terminate();
+      const port::FileStamp after = s_.fs.Stat(slot.entry->output);
+      if (after.exists && after != slot.entry->before) s_.fs.RemoveFile(slot.entry->output);
+    } catch (...) {
+    }
+  }
+}
 
 void EncodeRun::Stop() { StopAll(); }
 

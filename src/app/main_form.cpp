@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include <exception>
+
 #include "app/instances.h"
 #include "base/text.h"
 #include "encode/command_line.h"
@@ -341,10 +343,16 @@ void TOggEncodeF::btnStartEncodeClick() {
   run_ = &run;
   struct RunEnd {
     TOggEncodeF& form;
+    const int exceptions = std::uncaught_exceptions();
     ~RunEnd() {
       form.run_ = nullptr;
-      // A session that ended during the run closes the window now that the run has saved.
       try {
+        // A run left by an error (already reported) gives the window back.
+        if (std::uncaught_exceptions() > exceptions) {
+          form.form_->SetTag(1);
+          form.LeaveProgressView();
+        }
+        // A session that ended during the run closes the window now that the run has saved.
         if (form.endingSession_) form.form_->Close();
       } catch (...) {
       }
