@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
   Append(record);
   std::string times;
   if (const char* dir = Env("BRIMVALE_TEST_TIMES_DIR")) {
-    times = std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) +
-            ".times";
+    times =
+        std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) + ".times";
     AppendTo(times.c_str(), "start " + std::to_string(NowMs()) + "\npriority " + std::to_string(Priority()) +
                                 "\noutput " + output + "\n");
   }

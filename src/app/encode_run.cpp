@@ -111,7 +111,7 @@ class EncodeRun::Entry {
   std::unique_ptr<media::Decoder> decoder;
   std::unique_ptr<WavStream> stream;
   bool hideConsole = true;
-  bool stopAsked = false;  // Stop asked this encoder to end
+  bool stopAsked = false;                            // Stop asked this encoder to end
   std::chrono::steady_clock::time_point forcedAt{};  // when its stop turned forcible
 
   // How far the encoder has come, 0 to ProgressBar::kMax: its own figure, or
@@ -361,8 +361,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
     if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.entry != nullptr; })) break;
     WaitOnce();
   }
-  std::stable_sort(failures_.begin(), failures_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(failures_.begin(), failures_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   failed_.clear();
   for (auto& f : failures_) failed_.push_back(std::move(f.second));
   slots_.clear();

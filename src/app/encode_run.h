@@ -104,9 +104,9 @@ class EncodeRun {
   Services& s_;
   View v_;
   std::vector<Slot> slots_;
-  bool parallel_ = false;  // more than one encoder at once
-  int handled_ = 0;        // entries finished (done or failed) in this run
-  std::optional<std::string> preparedFolder_;  // the output folder made for this run
+  bool parallel_ = false;                          // more than one encoder at once
+  int handled_ = 0;                                // entries finished (done or failed) in this run
+  std::optional<std::string> preparedFolder_;      // the output folder made for this run
   std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;
   // The outputs handed to encoders in this run, as comparable paths and as

@@ -1,9 +1,9 @@
 // The Linux program: the Qt front end over the core.
-#include <memory>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
+#include <memory>
 
 #include <csignal>
 
