@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
+#include <memory>
 
 #include <csignal>
 #include <memory>
