@@ -34,6 +34,41 @@ std::string Wav(uint32_t rate, int channels, uint32_t frames) {
   return w;
 }
 
+namespace {
+
+struct WindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<WindowSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == s->pid && IsWindowVisible(h) && ClassName(h) == "TOggEncodeF") {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND MainWindowOf(DWORD pid) {
+  WindowSearch s{pid, nullptr};
+  EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND WaitForMainWindow(const PROCESS_INFORMATION& pi) {
+  HWND found = nullptr;
+  for (int i = 0; i < 400 && !found; ++i) {
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    found = MainWindowOf(pi.dwProcessId);
+  }
+  return found;
+}
+
 std::string LameBytes(const std::string& wav, const std::string& args) {
   static int counter = 0;
   const std::string base = "/tmp/bv-lame-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);

@@ -73,6 +73,12 @@ inline std::string ClassName(HWND h) {
   return buf;
 }
 
+// The visible main window of the program running as process pid; null while it has none.
+HWND MainWindowOf(DWORD pid);
+// Waits up to 20 s for the started program's main window; null when none
+// appeared or the program ended first.
+HWND WaitForMainWindow(const PROCESS_INFORMATION& pi);
+
 inline std::string ReadAll(const std::string& path) {
   std::string s;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {

@@ -261,22 +261,6 @@ TEST_F(SeveralEncoders, AnEncoderFedThroughItsInputSeesItsEndWhileTheOneBesideIt
   ExpectIdle();
 }
 
-struct ProgramWindow {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindProgramWindow(HWND h, LPARAM p) {
-  auto* w = reinterpret_cast<ProgramWindow*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid == w->pid && IsWindowVisible(h) && harness::Text(h) == "Brimvale") {
-    w->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK FindStartButton(HWND h, LPARAM p) {
   if (harness::ClassName(h) != "Button" || harness::Text(h) != harness::Ansi("開始(&G)...")) return TRUE;
   *reinterpret_cast<HWND*>(p) = h;
@@ -302,13 +286,9 @@ TEST_F(SeveralEncoders, TheProgramItselfRunsAsManyAtOnceAsItsSettingsSay) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, home.c_str(), &si, &pi));
-  ProgramWindow window{pi.dwProcessId, nullptr};
-  for (int i = 0; i < 400 && !window.found; ++i) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
-    EnumWindows(&FindProgramWindow, reinterpret_cast<LPARAM>(&window));
-  }
+  const HWND window = harness::WaitForMainWindow(pi);
   HWND start = nullptr;
-  if (window.found) EnumChildWindows(window.found, &FindStartButton, reinterpret_cast<LPARAM>(&start));
+  if (window) EnumChildWindows(window, &FindStartButton, reinterpret_cast<LPARAM>(&start));
   bool finished = false;
   if (start) {
     PostMessageA(start, BM_CLICK, 0, 0);
@@ -318,11 +298,11 @@ TEST_F(SeveralEncoders, TheProgramItselfRunsAsManyAtOnceAsItsSettingsSay) {
       finished = harness::ReadAll(ini).find("Count=0\r\n") != std::string::npos;
     }
   }
-  if (window.found) PostMessageA(window.found, WM_CLOSE, 0, 0);
+  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  ASSERT_NE(window.found, nullptr) << "the main window did not appear";
+  ASSERT_NE(window, nullptr) << "the main window did not appear";
   ASSERT_NE(start, nullptr);
   EXPECT_TRUE(finished);
   const std::vector<Record> records = ReadRecords(timesDir);
