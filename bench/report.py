@@ -24,6 +24,8 @@ def ms(name):
 rows = [
     ("run of 200 files, per file", "RunPerFile", "BareStartAndWait", 200),
     ("3-minute MP3 via the pipe (ref: the same as WAV)", "EncodeMp3ThroughPipe", "EncodeSameAudioAsWav", 1),
+    ("8 files, 200 ms sleeping encoder, Jobs=2 (ref: Jobs=1)", "SleepingEncoder/2", "SleepingEncoder/1", 1),
+    ("8 WAVs of 30 s, oggenc, Jobs=2 (ref: Jobs=1)", "Oggenc/2", "Oggenc/1", 1),
     ("settings save + load, 1,000 entries", "SaveAndLoad/1000", None, 1),
     ("settings save + load, 10,000 entries", "SaveAndLoad/10000", None, 1),
     ("settings save + load, 100,000 entries", "SaveAndLoad/100000", None, 1),
@@ -47,6 +49,13 @@ for label, name, ref, per in rows:
         r = ms(ref) / per
         line += f" {r:13.3f} {value / r:7.2f}"
     print(line)
+
+# The machine the oggenc runs had: cores online and the one-minute load average.
+for name in ("Oggenc/1", "Oggenc/2"):
+    b = runs.get(name)
+    if b and "cores" in b:
+        row = f"  {name}: {int(b['cores'])} cores, load {b['load_before']:.2f} before, {b['load_after']:.2f} after"
+        print(row)
 
 # Under Wine: our save and load against the per-key profile functions, from the
 # text table of bench/win32 ("entries, ours save ms, ours load ms, per-key save ms, per-key load ms, ...").

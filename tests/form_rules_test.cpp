@@ -55,9 +55,9 @@ TEST(TabOrder, FollowsTheDesignedPositionsPerContainer) {
             (std::vector<std::string>{"btnStartEncode", "btnOption", "btnExit", "btnAbout", "edtOggPath",
                                       "btnBrowseOgg", "btnAddList", "btnDelList", "btnClearList", "btnPlaySound",
                                       "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir", "btnStopEncode"}));
-  EXPECT_EQ(
-      Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
-      (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "btnOk", "btnCancel"}));
+  EXPECT_EQ(Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
+            (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "cboJobs", "btnOk",
+                                      "btnCancel"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::AboutFormDesc())), std::vector<std::string>{"Button1"});
 }
 

@@ -4,12 +4,16 @@
 // encoder's progress.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
 #include "media_fixtures.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/mp3_decoder.h"
+#include "support/encoder_log.h"
 #include "support/headless_program.h"
 
 namespace {
@@ -100,6 +104,36 @@ TEST_F(Mp3Run, AnMp3GoesThroughStandardInputWithItsTagsAndItsExactLength) {
                                              "--output=" + Src("song.ogg"),
                                              "stdin " + std::to_string(frames) + " " + std::to_string(frames)};
   EXPECT_EQ(starts[0], expected);
+  EXPECT_EQ(list().Count(), 0);
+  EXPECT_TRUE(app.messages.empty());
+}
+
+// Several encoders at once, each fed by a decoder of its own: every stream
+// arrives whole at its own encoder.
+TEST_F(Mp3Run, EncodersRunningAtOnceEachReadTheirOwnWholeStream) {
+  const std::string times = Src("times");
+  ASSERT_EQ(mkdir(times.c_str(), 0700), 0);
+  setenv("BRIMVALE_TEST_TIMES_DIR", times.c_str(), 1);
+  setenv("BRIMVALE_TEST_SLEEP_MS", "200", 1);
+  std::vector<uint32_t> frames;
+  for (int i = 0; i < 5; ++i) {
+    frames.push_back(8000 + 1111 * static_cast<uint32_t>(i));
+    const std::string name = "s" + std::to_string(i);
+    list().Append(mediatest::Lame(dir, name, mediatest::Wav(8000, 1, frames.back()), "-b 32"));
+  }
+  program.Options().SetJobs(3);
+  Start();
+  unsetenv("BRIMVALE_TEST_TIMES_DIR");
+
+  const std::vector<testsupport::EncoderTimes> t = testsupport::ReadEncoderTimes(times);
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_GE(testsupport::MostAtOnce(t), 2);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::string output = Src("s" + std::to_string(i) + ".ogg");
+    const auto it = std::find_if(t.begin(), t.end(), [&](const auto& e) { return e.output == output; });
+    ASSERT_NE(it, t.end()) << output;
+    EXPECT_EQ(it->stdinFrames, std::to_string(frames[i]) + " " + std::to_string(frames[i])) << output;
+  }
   EXPECT_EQ(list().Count(), 0);
   EXPECT_TRUE(app.messages.empty());
 }

@@ -2,6 +2,8 @@
 // file named by BRIMVALE_TEST_LOG, writes the file named by --output=, and
 // takes its behaviour from the environment:
 //   BRIMVALE_TEST_SLEEP_MS   run time in milliseconds (default 0)
+//   BRIMVALE_TEST_SLEEP_IF   "<text>:<ms>": run ms milliseconds instead when an
+//                            argument contains the text
 //   BRIMVALE_TEST_EXIT       exit code (default 0)
 //   BRIMVALE_TEST_FAIL_IF    exit with code 1 when an argument contains this text
 //   BRIMVALE_TEST_CRASH      1: end by abort()
@@ -14,6 +16,12 @@
 //   BRIMVALE_TEST_STDERR_FILE write this file's bytes to standard error, a line
 //                            (ended by "\r" or "\n") at a time, spread over the run time
 //   BRIMVALE_TEST_STDERR_KB  write this many KiB to standard error first
+//   BRIMVALE_TEST_TIMES_DIR  write a file of its own into this folder, for runs
+//                            of several at once: "start <ms>", "priority <p>"
+//                            (the nice value on Linux, the priority class on
+//                            Windows), "output <path>", the "stdin" line of
+//                            BRIMVALE_TEST_STDIN, and "end <ms>" once the run
+//                            time has passed
 // A record is "start <ms>\n", then "arg <length> <bytes>\n" per argument, then
 // "end <ms>\n" once the run time has passed; times are wall-clock milliseconds.
 #include <signal.h>
@@ -30,9 +38,13 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 void BinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
+long Priority() { return static_cast<long>(GetPriorityClass(GetCurrentProcess())); }
 #else
+#include <sys/resource.h>
 void BinaryStdin() {}
+long Priority() { return getpriority(PRIO_PROCESS, 0); }
 #endif
 
 namespace {
@@ -47,14 +59,15 @@ const char* Env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
-void Append(const std::string& text) {
-  const char* log = Env("BRIMVALE_TEST_LOG");
+void AppendTo(const char* log, const std::string& text) {
   if (!log) return;
   if (FILE* f = std::fopen(log, "ab")) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
 }
+
+void Append(const std::string& text) { AppendTo(Env("BRIMVALE_TEST_LOG"), text); }
 
 uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v = 0;
@@ -136,8 +149,19 @@ int main(int argc, char** argv) {
     if (i > 0 && failIf && a.find(failIf) != std::string::npos) fail = true;
   }
   Append(record);
+  std::string times;
+  if (const char* dir = Env("BRIMVALE_TEST_TIMES_DIR")) {
+    times =
+        std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) + ".times";
+    AppendTo(times.c_str(), "start " + std::to_string(NowMs()) + "\npriority " + std::to_string(Priority()) +
+                                "\noutput " + output + "\n");
+  }
 
-  if (Env("BRIMVALE_TEST_STDIN")) Append(CountStdinFrames());
+  if (Env("BRIMVALE_TEST_STDIN")) {
+    const std::string frames = CountStdinFrames();
+    Append(frames);
+    if (!times.empty()) AppendTo(times.c_str(), frames);
+  }
   if (const char* kb = Env("BRIMVALE_TEST_STDERR_KB")) {
     std::string block(1023, 'e');
     block += '\n';
@@ -157,12 +181,21 @@ int main(int argc, char** argv) {
   }
   long sleepMs = 0;
   if (const char* ms = Env("BRIMVALE_TEST_SLEEP_MS")) sleepMs = std::atol(ms);
+  if (const char* rule = Env("BRIMVALE_TEST_SLEEP_IF")) {
+    const std::string r = rule;
+    const size_t colon = r.rfind(':');
+    if (colon != std::string::npos)
+      for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).find(r.substr(0, colon)) != std::string::npos)
+          sleepMs = std::atol(r.c_str() + colon + 1);
+  }
   if (const char* say = Env("BRIMVALE_TEST_STDERR_FILE"))
     Say(say, sleepMs);
   else if (sleepMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
   if (Env("BRIMVALE_TEST_CRASH")) std::abort();
   Append("end " + std::to_string(NowMs()) + "\n");
+  if (!times.empty()) AppendTo(times.c_str(), "end " + std::to_string(NowMs()) + "\n");
   if (fail) return 1;
   if (const char* code = Env("BRIMVALE_TEST_EXIT")) return std::atoi(code);
   return 0;

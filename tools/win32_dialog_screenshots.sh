@@ -17,7 +17,7 @@ wine_boot
 app="$work/app"
 mkdir -p "$app"
 cp "$build/brimvale.exe" "$app/"
-printf '[Option]\r\nBitRate=3\r\nShellExt=1\r\n' > "$app/brimvale.ini"
+printf '[Option]\r\nBitRate=3\r\nShellExt=1\r\nJobs=4\r\n' > "$app/brimvale.ini"
 
 (cd "$app" && "$wine" explorer /desktop=brimvale,"$wine_desktop_size" brimvale.exe >/dev/null 2>&1 &)
 for _ in $(seq 1 60); do

@@ -99,18 +99,26 @@ class WavStream : public port::InputStream {
 
 }  // namespace
 
-// One entry on its way through the encoder: its command, and for an MP3
-// source the decoder and the stream that feeds the encoder.
+// One entry on its way through an encoder: its place, source and output, its
+// stop, and for an MP3 source the decoder and the stream that feeds the encoder.
 class EncodeRun::Entry {
  public:
+  int index = 0;
+  std::string source;
+  std::string output;
+  port::FileStamp before;  // what stood at the output path before the encoder started
   ErrorSink errors;
   std::unique_ptr<media::Decoder> decoder;
   std::unique_ptr<WavStream> stream;
   bool hideConsole = true;
+  bool stopAsked = false;                            // Stop asked this encoder to end
+  std::chrono::steady_clock::time_point forcedAt{};  // when its stop turned forcible
 
   // How far the encoder has come, 0 to ProgressBar::kMax: its own figure, or
-  // the share of the WAV stream written when it prints none.
+  // the share of the WAV stream written when it prints none; only while its
+  // output is read.
   std::optional<int> Position() {
+    if (!hideConsole) return std::nullopt;
     std::optional<double> share;
     if (const auto percent = errors.Percent()) share = *percent / 100;
     if (!share && stream) share = stream->Share();
@@ -121,8 +129,25 @@ class EncodeRun::Entry {
 
 EncodeRun::EncodeRun(Services& services, const View& view) : s_(services), v_(view) {}
 
-void EncodeRun::Stop() {
-  if (s_.encoder.RequestStop()) stopAsked_ = true;
+EncodeRun::~EncodeRun() {
+  // A run left by an exception ends the encoders it started, so that none
+  // writes on unwatched, and deletes what they wrote.
+  for (Slot& slot : slots_) {
+    if (!slot.entry) continue;
+    try {
+      slot.process->Terminate();
+      const port::FileStamp after = s_.fs.Stat(slot.entry->output);
+      if (after.exists && after != slot.entry->before) s_.fs.RemoveFile(slot.entry->output);
+    } catch (...) {
+    }
+  }
+}
+
+void EncodeRun::Stop() { StopAll(); }
+
+void EncodeRun::StopAll() {
+  for (Slot& slot : slots_)
+    if (slot.entry && slot.process->RequestStop()) slot.entry->stopAsked = true;
 }
 
 bool EncodeRun::IsOwnOutput(const std::string& source, const std::string& output) {
@@ -144,147 +169,215 @@ bool EncodeRun::Claim(const std::string& outputKey, const port::FileStamp& befor
   return true;
 }
 
+void EncodeRun::PrepareFolder() {
+  preparedFolder_ = encode::PrepareOutputFolder(v_.outputDir.Text(), s_.traits);
+  s_.fs.ForceDirectories(*preparedFolder_);
+}
+
+void EncodeRun::Fail(int index, const std::string& source, const std::string& reason) {
+  failures_.push_back({index, {source, reason}});
+}
+
 void EncodeRun::ShowProgress(int position) {
   if (v_.progress && v_.progress->Position() != position) v_.progress->SetPosition(position);
 }
 
-int EncodeRun::WaitForEncoder(Entry* entry) {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point forcedAt{};
-  // The bar moves with the encoder only when its output is read.
-  Entry* tracked = entry && entry->hideConsole ? entry : nullptr;
-  while (true) {
-    s_.app.ProcessMessages();
-    // After Stop, wake when the stop turns forcible, not a second later; once
-    // it is forcible, look again now and then until the encoder is gone.
-    const int grace = s_.encoder.StopGraceLeftMs();
-    const int poll = tracked && v_.progress ? kProgressPollMs : 1000;
-    const int wait = grace < 0 ? poll : grace == 0 ? 50 : std::min(grace, poll);
-    s_.app.WaitForProcessOrInput(s_.encoder, wait);
-    const int code = s_.encoder.ExitCode();
-    if (code != port::kStillActive) return code;
-    if (tracked)
-      if (const auto p = tracked->Position()) ShowProgress(*p);
-    if (v_.form.Tag() != 0 && !stopAsked_) return code;
-    if (stopAsked_ && s_.encoder.StopGraceLeftMs() == 0) {
-      // An encoder that outlives its forcible end (a hung device) is given up.
-      if (forcedAt == Clock::time_point{})
-        forcedAt = Clock::now();
-      else if (Clock::now() - forcedAt > std::chrono::milliseconds(kGiveUpAfterKillMs))
-        return code;
-    }
+void EncodeRun::ShowRunShare() {
+  if (!v_.progress) return;
+  const long long entries = std::max(v_.list.Count(), 1);
+  long long done = static_cast<long long>(handled_) * ui::ProgressBar::kMax;
+  for (Slot& slot : slots_)
+    if (slot.entry)
+      if (const auto p = slot.entry->Position()) done += *p;
+  ShowProgress(static_cast<int>(std::min<long long>(done / entries, ui::ProgressBar::kMax)));
+}
+
+EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot, const std::string& optionText, bool hideConsole,
+                                       bool belowNormal) {
+  const std::string source = v_.list.Item(i);
+  const bool toFolder = !v_.outputDir.Text().empty();
+  // A folder filled in during the run applies to the files that follow.
+  if (toFolder && !preparedFolder_) PrepareFolder();
+  const std::string output = encode::BuildOutputPath(source, toFolder ? &*preparedFolder_ : nullptr, s_.traits);
+  const std::string encoder = v_.encoderPath.Text();
+  port::EncoderCommand command = encode::BuildCommand(encoder, optionText, source, output);
+  v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
+  v_.nowCount.SetText(text::Decimal(i + 1));
+  if (!parallel_) {
+    // Without the encoder's output the bar follows the file count.
+    const int total = std::max(v_.list.Count(), i + 1);
+    ShowProgress(hideConsole ? 0 : ui::ProgressBar::kMax * i / total);
+  }
+  auto fail = [&](const std::string& reason) {
+    Fail(i, source, reason);
+    return Begin::Failed;
+  };
+
+  const encode::Refusal refusal = encode::CheckEntry(encoder, source, output, command, s_.traits);
+  if (refusal != encode::Refusal::None) return fail(RefusalReason(refusal));
+  if (IsOwnOutput(source, output)) return fail(kReasonOwnOutput);
+
+  auto entry = std::make_unique<Entry>();
+  entry->index = i;
+  entry->source = source;
+  entry->output = output;
+  entry->hideConsole = hideConsole;
+  // An MP3 source (by its content) is decoded here, unless the encoder is
+  // the old one that reads MP3 itself. A source that cannot be read goes to
+  // the encoder as it is, which says why it cannot read it.
+  std::optional<std::string> head;
+  if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits))
+    if (const auto first = s_.fs.ReadBytes(source, 0, 10))
+      head = s_.fs.ReadBytes(source, 0, media::HeadBytesWanted(*first));
+  if (head && media::LooksLikeMp3(*head)) {
+    entry->decoder = s_.newDecoder();
+    if (!entry->decoder->Open(source)) return fail(entry->decoder->Reason());
+    const media::PcmFormat& f = entry->decoder->Format();
+    const std::optional<std::string> header = media::WavHeader(f.channels, f.rate, 16, f.frames);
+    if (!header) return fail(media::kTooLongForWav);
+    const std::string last128 = s_.fs.ReadBytes(source, -128, 128).value_or("");
+    std::vector<std::string> extra;
+    if (s_.traits.utf8TagOption) extra.push_back("--utf8");
+    for (std::string& t : media::TagOptions(media::ReadTags(*head, last128, s_.tagOptions)))
+      extra.push_back(std::move(t));
+    command = encode::BuildPipeCommand(encoder, optionText, extra, output);
+    if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong)
+      return fail(kReasonCommandTooLong);
+    entry->stream = std::make_unique<WavStream>(*header, *entry->decoder);
+  }
+
+  const std::string outputKey = s_.fs.ComparablePath(output);
+  // What stood at the output path before this encoder: Stop deletes the
+  // output only when the encoder created or changed it.
+  entry->before = s_.fs.Stat(output);
+  // Claimed in list order: of two entries with one output, the later fails,
+  // also while the earlier is still running.
+  if (!Claim(outputKey, entry->before)) return fail(kReasonSameOutput);
+  port::StartOptions start;
+  start.hideConsole = hideConsole;
+  start.input = entry->stream.get();
+  start.errors = &entry->errors;
+  start.belowNormal = belowNormal;
+  if (!slot.process->Start(command, start)) return Begin::StartFailed;
+  slot.entry = std::move(entry);
+  return Begin::Started;
+}
+
+void EncodeRun::FinishEntry(Slot& slot, int code) {
+  std::unique_ptr<Entry> entry = std::move(slot.entry);
+  // An encoder the run gives up on is ended here, so that nothing feeds
+  // from or writes into this entry once it is gone.
+  if (code == port::kStillActive) slot.process->Terminate();
+  ++handled_;
+  const port::FileStamp after = s_.fs.Stat(entry->output);
+  ClaimFile(after);
+  const bool decodeFailed = entry->decoder && entry->decoder->Failed();
+  if (entry->stopAsked || decodeFailed) {
+    // A stopped encoder, or one whose stream broke off, leaves a file that
+    // only looks finished; an older file it never touched stays.
+    if (after.exists && after != entry->before) s_.fs.RemoveFile(entry->output);
+  }
+  if (entry->stopAsked) return;
+  if (decodeFailed) {
+    Fail(entry->index, entry->source, entry->decoder->Reason());
+  } else if (code != 0) {
+    const std::string said = entry->errors.Reason();
+    Fail(entry->index, entry->source, said.empty() ? ExitCodeReason(code) : s_.app.ToUtf8(said));
+  } else if (!after.exists) {
+    // An encoder that ends without its output file has failed as well.
+    Fail(entry->index, entry->source, kReasonNoOutput);
   }
 }
 
-EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole) {
-  stopAsked_ = false;
-  bool prepared = false;
-  std::string folder;
-  auto prepare = [&] {
-    folder = encode::PrepareOutputFolder(v_.outputDir.Text(), s_.traits);
-    s_.fs.ForceDirectories(folder);
-    prepared = true;
-  };
-  if (!v_.outputDir.Text().empty()) prepare();
-  const int total = v_.list.Count();
-  v_.totalCount.SetText(text::Decimal(total));
-  ShowProgress(0);
-
-  for (int i = 0; i < v_.list.Count() && v_.form.Tag() == 0; ++i) {
-    const std::string source = v_.list.Item(i);
-    const bool toFolder = !v_.outputDir.Text().empty();
-    // A folder filled in during the run applies to the files that follow.
-    if (toFolder && !prepared) prepare();
-    const std::string output = encode::BuildOutputPath(source, toFolder ? &folder : nullptr, s_.traits);
-    const std::string encoder = v_.encoderPath.Text();
-    port::EncoderCommand command = encode::BuildCommand(encoder, optionText, source, output);
-    v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
-    v_.nowCount.SetText(text::Decimal(i + 1));
-    // Without the encoder's output the bar follows the file count.
-    ShowProgress(hideConsole ? 0 : ui::ProgressBar::kMax * i / std::max(total, i + 1));
-    auto fail = [&](const std::string& reason) { failed_.push_back({source, reason}); };
-
-    const encode::Refusal refusal = encode::CheckEntry(encoder, source, output, command, s_.traits);
-    if (refusal != encode::Refusal::None) {
-      fail(RefusalReason(refusal));
+void EncodeRun::WaitOnce() {
+  using Clock = std::chrono::steady_clock;
+  s_.app.ProcessMessages();
+  std::vector<port::Process*> running;
+  // The bar moves with an encoder only when its output is read.
+  bool tracked = false;
+  // After Stop, wake when a stop turns forcible, not a second later; once it
+  // is forcible, look again now and then until the encoder is gone.
+  int grace = -1;
+  for (Slot& slot : slots_) {
+    if (!slot.entry) continue;
+    running.push_back(slot.process);
+    tracked = tracked || slot.entry->hideConsole;
+    const int g = slot.process->StopGraceLeftMs();
+    if (g >= 0) grace = grace < 0 ? g : std::min(grace, g);
+  }
+  if (running.empty()) return;
+  const int poll = tracked && v_.progress ? kProgressPollMs : 1000;
+  const int wait = grace < 0 ? poll : grace == 0 ? 50 : std::min(grace, poll);
+  s_.app.WaitForProcessesOrInput(running, wait);
+  for (Slot& slot : slots_) {
+    if (!slot.entry) continue;
+    Entry& entry = *slot.entry;
+    const int code = slot.process->ExitCode();
+    if (code != port::kStillActive) {
+      FinishEntry(slot, code);
       continue;
     }
-    if (IsOwnOutput(source, output)) {
-      fail(kReasonOwnOutput);
-      continue;
-    }
-
-    Entry entry;
-    entry.hideConsole = hideConsole;
-    // An MP3 source (by its content) is decoded here, unless the encoder is
-    // the old one that reads MP3 itself. A source that cannot be read goes to
-    // the encoder as it is, which says why it cannot read it.
-    std::optional<std::string> head;
-    if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits))
-      if (const auto first = s_.fs.ReadBytes(source, 0, 10))
-        head = s_.fs.ReadBytes(source, 0, media::HeadBytesWanted(*first));
-    if (head && media::LooksLikeMp3(*head)) {
-      entry.decoder = s_.newDecoder();
-      if (!entry.decoder->Open(source)) {
-        fail(entry.decoder->Reason());
-        continue;
-      }
-      const media::PcmFormat& f = entry.decoder->Format();
-      const std::optional<std::string> header = media::WavHeader(f.channels, f.rate, 16, f.frames);
-      if (!header) {
-        fail(media::kTooLongForWav);
-        continue;
-      }
-      const std::string last128 = s_.fs.ReadBytes(source, -128, 128).value_or("");
-      std::vector<std::string> extra;
-      if (s_.traits.utf8TagOption) extra.push_back("--utf8");
-      for (std::string& t : media::TagOptions(media::ReadTags(*head, last128, s_.tagOptions)))
-        extra.push_back(std::move(t));
-      command = encode::BuildPipeCommand(encoder, optionText, extra, output);
-      if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong) {
-        fail(kReasonCommandTooLong);
-        continue;
-      }
-      entry.stream = std::make_unique<WavStream>(*header, *entry.decoder);
-    }
-
-    const std::string outputKey = s_.fs.ComparablePath(output);
-    // What stood at the output path before this encoder: Stop deletes the
-    // output only when the encoder created or changed it.
-    const port::FileStamp before = s_.fs.Stat(output);
-    if (!Claim(outputKey, before)) {
-      fail(kReasonSameOutput);
-      continue;
-    }
-    port::StartOptions start;
-    start.hideConsole = hideConsole;
-    start.input = entry.stream.get();
-    start.errors = &entry.errors;
-    if (!s_.encoder.Start(command, start)) return End::StartFailed;
-    const int code = WaitForEncoder(&entry);
-    // An encoder the run gives up on is ended here, so that nothing feeds
-    // from or writes into this entry once it is gone.
-    if (code == port::kStillActive) s_.encoder.Terminate();
-    const port::FileStamp after = s_.fs.Stat(output);
-    ClaimFile(after);
-    const bool decodeFailed = entry.decoder && entry.decoder->Failed();
-    if (stopAsked_ || decodeFailed) {
-      // A stopped encoder, or one whose stream broke off, leaves a file that
-      // only looks finished; an older file it never touched stays.
-      if (after.exists && after != before) s_.fs.RemoveFile(output);
-    }
-    if (stopAsked_) {
-      stopAsked_ = false;
-    } else if (decodeFailed) {
-      fail(entry.decoder->Reason());
-    } else if (code != 0) {
-      const std::string said = entry.errors.Reason();
-      fail(said.empty() ? ExitCodeReason(code) : s_.app.ToUtf8(said));
-    } else if (!after.exists) {
-      // An encoder that ends without its output file has failed as well.
-      fail(kReasonNoOutput);
+    if (!parallel_)
+      if (const auto p = entry.Position()) ShowProgress(*p);
+    if (v_.form.Tag() != 0 && !entry.stopAsked) {
+      // The run was ended without a stop reaching this encoder: it is ended here.
+      FinishEntry(slot, code);
+    } else if (entry.stopAsked && slot.process->StopGraceLeftMs() == 0) {
+      // An encoder that outlives its forcible end (a hung device) is given up.
+      if (entry.forcedAt == Clock::time_point{})
+        entry.forcedAt = Clock::now();
+      else if (Clock::now() - entry.forcedAt > std::chrono::milliseconds(kGiveUpAfterKillMs))
+        FinishEntry(slot, code);
     }
   }
+  if (parallel_) ShowRunShare();
+}
+
+EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, int jobs) {
+  slots_.clear();
+  slots_.push_back({&s_.encoder, nullptr, nullptr});
+  for (int k = 1; k < jobs && s_.newProcess; ++k) {
+    Slot slot;
+    slot.owned = s_.newProcess();
+    slot.process = slot.owned.get();
+    slots_.push_back(std::move(slot));
+  }
+  parallel_ = slots_.size() > 1;
+  handled_ = 0;
+  failures_.clear();
+  preparedFolder_.reset();
+  // A folder given at the start is made even when no entry reaches it.
+  if (!v_.outputDir.Text().empty()) PrepareFolder();
+  v_.totalCount.SetText(text::Decimal(v_.list.Count()));
+  ShowProgress(0);
+
+  bool startFailed = false;
+  int next = 0;
+  while (true) {
+    // Entries start in list order as encoders are free; entries appended
+    // meanwhile are taken as well.
+    for (Slot& slot : slots_) {
+      while (!slot.entry && !startFailed && v_.form.Tag() == 0 && next < v_.list.Count()) {
+        const int i = next++;
+        const Begin b = BeginEntry(i, slot, optionText, hideConsole, parallel_);
+        if (b == Begin::Failed) ++handled_;
+        if (b == Begin::StartFailed) {
+          // The run ends here: the encoders still going are stopped, and
+          // what they wrote is deleted.
+          startFailed = true;
+          StopAll();
+        }
+      }
+    }
+    if (parallel_) ShowRunShare();
+    if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.entry != nullptr; })) break;
+    WaitOnce();
+  }
+  std::stable_sort(failures_.begin(), failures_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  failed_.clear();
+  for (auto& f : failures_) failed_.push_back(std::move(f.second));
+  slots_.clear();
+  if (startFailed) return End::StartFailed;
   return v_.form.Tag() == 0 ? End::Finished : End::Stopped;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,10 +24,12 @@ extern const char* const kReasonCommandTooLong;  // "コマンドラインが長
 // "終了コード <code>": an encoder that failed without a word.
 std::string ExitCodeReason(int code);
 
-// Each entry in turn: its output built and claimed, its encoder started and
-// waited for while the window goes on answering, a stop honoured, and the
-// entries that failed collected with their reasons. An MP3 source is decoded
-// here and handed to the encoder as a WAV stream on its standard input.
+// The entries in list order, each with its output built and claimed and its
+// encoder started and waited for while the window goes on answering; with
+// several encoders at once, the next entry starts as soon as one is free. A
+// stop is honoured, and the entries that failed are collected with their
+// reasons. An MP3 source is decoded here and handed to the encoder as a WAV
+// stream on its standard input.
 class EncodeRun {
  public:
   // The controls the run reads its entries and folders from and shows its
@@ -42,17 +46,21 @@ class EncodeRun {
   };
 
   EncodeRun(Services& services, const View& view);
+  ~EncodeRun();
 
   enum class End {
     Finished,     // every entry was handed on; Failed() names those that failed
     Stopped,      // the Tag ended the run before its end
-    StartFailed,  // an encoder could not be started: the run ended there
+    StartFailed,  // an encoder could not be started: the run ended there, the others were stopped
   };
-  End Run(const std::string& optionText, bool hideConsole);
+  // jobs: how many encoders may run at once (1: one after another, the bar
+  // following the current file; more: the bar gives the share of the run
+  // that is done, and the encoders run below normal priority).
+  End Run(const std::string& optionText, bool hideConsole, int jobs = 1);
 
-  // The Stop command: asks the encoder of the current entry to end. The run
-  // waits for it (and ends it forcibly after its grace period) and deletes
-  // what it left of its output.
+  // The Stop command: asks every running encoder to end. The run waits for
+  // them (and ends each forcibly after its grace period) and deletes what
+  // they left of their outputs.
   void Stop();
 
   struct Failure {
@@ -64,19 +72,42 @@ class EncodeRun {
 
  private:
   class Entry;
+  // An encoder process and the entry it is working on, if any.
+  struct Slot {
+    port::Process* process = nullptr;
+    std::unique_ptr<port::Process> owned;  // the records made for this run beside the program's own
+    std::unique_ptr<Entry> entry;
+  };
+  enum class Begin { Started, Failed, StartFailed };
+  // Builds the entry at index i and starts its encoder in the slot, or fails it.
+  Begin BeginEntry(int i, Slot& slot, const std::string& optionText, bool hideConsole, bool belowNormal);
+  // The encoder of the slot has ended with code (kStillActive: given up on).
+  void FinishEntry(Slot& slot, int code);
+  // One wait for any encoder's end or for input, after handling the input;
+  // then every slot whose encoder has ended (or is given up on) is finished.
+  void WaitOnce();
+  // Asks every running encoder to end.
+  void StopAll();
   // The source would be read and written by its own encoder.
   bool IsOwnOutput(const std::string& source, const std::string& output);
   // Whether an earlier entry of this run writes the output already; claims it when not.
   bool Claim(const std::string& outputKey, const port::FileStamp& before);
   void ClaimFile(const port::FileStamp& f);
-  // Waits for the encoder to end, answering the window meanwhile and showing
-  // the progress after every wait; its exit code.
-  int WaitForEncoder(Entry* entry);
+  // Makes the output folder the field names; the run keeps it to its end.
+  void PrepareFolder();
+  void Fail(int index, const std::string& source, const std::string& reason);
   void ShowProgress(int position);
+  // With several encoders: the bar shows the share of the entries handled,
+  // the running ones by how far each has come.
+  void ShowRunShare();
 
   Services& s_;
   View v_;
-  bool stopAsked_ = false;  // Stop asked the encoder of the current entry to end
+  std::vector<Slot> slots_;
+  bool parallel_ = false;                          // more than one encoder at once
+  int handled_ = 0;                                // entries finished (done or failed) in this run
+  std::optional<std::string> preparedFolder_;      // the output folder made for this run
+  std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;
   // The outputs handed to encoders in this run, as comparable paths and as
   // files, so that no entry writes over the output of an earlier one.

@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include <exception>
+
 #include "app/instances.h"
 #include "base/text.h"
 #include "encode/command_line.h"
@@ -341,10 +343,16 @@ void TOggEncodeF::btnStartEncodeClick() {
   run_ = &run;
   struct RunEnd {
     TOggEncodeF& form;
+    const int exceptions = std::uncaught_exceptions();
     ~RunEnd() {
       form.run_ = nullptr;
-      // A session that ended during the run closes the window now that the run has saved.
       try {
+        // A run left by an error (already reported) gives the window back.
+        if (std::uncaught_exceptions() > exceptions) {
+          form.form_->SetTag(1);
+          form.LeaveProgressView();
+        }
+        // A session that ended during the run closes the window now that the run has saved.
         if (form.endingSession_) form.form_->Close();
       } catch (...) {
       }
@@ -355,7 +363,7 @@ void TOggEncodeF::btnStartEncodeClick() {
   const bool hide = options_.HideConsole();
   form_->SetTag(0);
   EnterProgressView();
-  if (run.Run(BuildOptionText(), hide) == EncodeRun::End::StartFailed) {
+  if (run.Run(BuildOptionText(), hide, options_.Jobs()) == EncodeRun::End::StartFailed) {
     s_.app.ShowMessage(kEncoderStartFailed);
     btnStopEncodeClick();
     return;
@@ -399,6 +407,7 @@ settings::Values TOggEncodeF::HeldSettings(bool withList) {
   v.rawMode = options_.RawMode();
   v.hideConsole = options_.HideConsole();
   v.shellExt = options_.ShellExt();
+  v.jobs = options_.Jobs();
   if (withList)
     for (int i = 0; i < lstSrcFile.Count(); ++i) v.list.push_back(lstSrcFile.Item(i));
   return v;
@@ -416,6 +425,7 @@ void TOggEncodeF::LoadSettings() {
   options_.SetRawMode(v.rawMode);
   options_.SetHideConsole(v.hideConsole);
   options_.SetShellExt(v.shellExt);
+  options_.SetJobs(v.jobs);
   lstSrcFile.Clear();
   for (const std::string& entry : v.list) lstSrcFile.Append(entry);
   if (r.listCount > settings::kMaxListCount)

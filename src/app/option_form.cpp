@@ -9,6 +9,9 @@ TEncodeOptionF::TEncodeOptionF(ui::App& app)
       cboBitRate(&form_->Get<ui::ComboBox>("cboBitRate")),
       chkRawMode(&form_->Get<ui::CheckBox>("chkRawMode")),
       chkShellExt(&form_->Get<ui::CheckBox>("chkShellExt")),
-      chkHideConsole(&form_->Get<ui::CheckBox>("chkHideConsole")) {}
+      chkHideConsole(&form_->Get<ui::CheckBox>("chkHideConsole")),
+      cboJobs(&form_->Get<ui::ComboBox>("cboJobs")) {
+  cboJobs->SetItemIndex(0);
+}
 
 }  // namespace app

@@ -21,6 +21,9 @@ class TEncodeOptionF : public ui::FormEvents {
   void SetHideConsole(bool on) { chkHideConsole->SetChecked(on); }
   bool ShellExt() { return chkShellExt->Checked(); }
   void SetShellExt(bool on) { chkShellExt->SetChecked(on); }
+  // Encoders at once, 1 to 16: the list holds the numbers in order.
+  int Jobs() { return cboJobs->ItemIndex() + 1; }
+  void SetJobs(int n) { cboJobs->SetItemIndex(n - 1); }
 
   void Invoke(const std::string& handler) override { handlers_.Run(*this, handler); }
   const ui::HandlerTable<TEncodeOptionF>& Handlers() const { return handlers_; }
@@ -32,6 +35,7 @@ class TEncodeOptionF : public ui::FormEvents {
   ui::CheckBox* chkRawMode;
   ui::CheckBox* chkShellExt;
   ui::CheckBox* chkHideConsole;
+  ui::ComboBox* cboJobs;
 };
 
 }  // namespace app

@@ -32,6 +32,9 @@ struct Services {
   std::function<std::unique_ptr<media::Decoder>()> newDecoder = nullptr;
   // How tags are read: CP932 in frames marked Latin-1, and the converter.
   media::TagReadOptions tagOptions = {};
+  // Makes a further encoder process record, for runs with several encoders at
+  // once; none: every run uses `encoder` alone.
+  std::function<std::unique_ptr<port::Process>()> newProcess = nullptr;
 };
 
 }  // namespace app

@@ -57,9 +57,13 @@ struct StartOptions {
   // With hideConsole on and a sink given, the encoder's standard error is read
   // into it, always, so that the encoder never stalls on a full pipe.
   OutputSink* errors = nullptr;
+  // Runs the encoder below normal priority (Windows BELOW_NORMAL_PRIORITY_CLASS,
+  // a higher nice value on Linux), so that several at once leave the desktop usable.
+  bool belowNormal = false;
 };
 
-// The encoder process record (one for the whole program).
+// An encoder process record (the program's own, and one more per encoder
+// that runs beside it).
 class Process {
  public:
   virtual ~Process() = default;

@@ -16,6 +16,7 @@ const std::vector<Key>& Keys() {
       {"Option", "RawMode", &Values::rawMode, 0},
       {"Option", "HideConsole", &Values::hideConsole, 1},
       {"Option", "ShellExt", &Values::shellExt, std::nullopt},
+      {"Option", "Jobs", &Values::jobs, 1},
       {"List", "Count", &Values::list, 0},
   };
   return keys;
@@ -53,6 +54,7 @@ SettingsFile::LoadResult SettingsFile::Load(const Values& held) {
       for (int32_t i = 0; i < n; ++i) entries.push_back(ini.ReadString(k.section, text::Decimal(i), ""));
     }
   }
+  v.jobs = std::clamp(v.jobs, kMinJobs, kMaxJobs);
   return r;
 }
 

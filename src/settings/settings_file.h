@@ -22,6 +22,7 @@ struct Values {
   bool rawMode = false;           // [Option] RawMode
   bool hideConsole = true;        // [Option] HideConsole
   bool shellExt = false;          // [Option] ShellExt
+  int jobs = 1;                   // [Option] Jobs: encoders at once, kMinJobs to kMaxJobs
   std::vector<std::string> list;  // [List] Count, then the entries under 0 to Count - 1
 };
 
@@ -38,6 +39,11 @@ struct Key {
 
 // Every key, in the order both loading and saving walk them.
 const std::vector<Key>& Keys();
+
+// How many encoders a run may keep going at once; a load brings a value
+// outside into this range.
+constexpr int kMinJobs = 1;
+constexpr int kMaxJobs = 16;
 
 // Largest number of list entries a load reads.
 constexpr int32_t kMaxListCount = 100000;

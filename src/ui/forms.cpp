@@ -118,7 +118,7 @@ FormDesc BuildEncodeOption() {
   f.className = "TEncodeOptionF";
   f.caption = "エンコードオプション";
   f.clientWidth = 325;
-  f.clientHeight = 113;
+  f.clientHeight = 137;
   f.centered = true;
   f.border = FormDesc::Border::Dialog;
   f.fontFace = kFontFace;
@@ -132,10 +132,17 @@ FormDesc BuildEncodeOption() {
   cbo.items = {"指定しない", "128 kbps", "160 kbps", "192 kbps", "256 kbps", "350 kbps"};
   v.push_back(cbo);
   v.push_back(C("chkRawMode", Kind::CheckBox, "GroupBox4", {208, 16, 81, 17}, "&Rawモード", 1, Disabled));
-  v.push_back(C("GroupBox1", Kind::GroupBox, "", {8, 48, 221, 57}, "その他", 1));
+  v.push_back(C("GroupBox1", Kind::GroupBox, "", {8, 48, 221, 81}, "その他", 1));
   v.push_back(C("chkShellExt", Kind::CheckBox, "GroupBox1", {8, 16, 205, 17}, "エクスプローラの右クリックに追加", 0));
   v.push_back(
       C("chkHideConsole", Kind::CheckBox, "GroupBox1", {8, 32, 197, 17}, "コンソールウィンドウを隠す", 1, Checked));
+  ControlDesc jobsLabel = C("Label2", Kind::Label, "GroupBox1", {8, 58, 112, 12}, "同時エンコード数(&N):");
+  jobsLabel.focusControl = "cboJobs";
+  v.push_back(jobsLabel);
+  ControlDesc jobs = C("cboJobs", Kind::ComboBox, "GroupBox1", {122, 54, 49, 20}, "", 2);
+  jobs.itemHeight = 12;
+  for (int n = 1; n <= 16; ++n) jobs.items.push_back(std::to_string(n));
+  v.push_back(jobs);
   ControlDesc ok = C("btnOk", Kind::Button, "", {240, 54, 77, 23}, "OK", 2, DefaultButton);
   ok.modalResult = 1;
   v.push_back(ok);

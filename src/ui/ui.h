@@ -201,8 +201,10 @@ class App {
   virtual void Run(Form& mainForm) = 0;
   // Handles every pending message, then returns.
   virtual void ProcessMessages() = 0;
-  // Blocks until the process has ended, input arrived, or ms milliseconds passed.
-  virtual void WaitForProcessOrInput(port::Process& process, int ms) = 0;
+  // Blocks until one of the processes has ended, input arrived, or ms
+  // milliseconds passed.
+  virtual void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) = 0;
+  void WaitForProcessOrInput(port::Process& process, int ms) { WaitForProcessesOrInput({&process}, ms); }
   // Modal message box owned by the application; returns the button pressed.
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
   // Modal message with one OK button, captioned with the title.

@@ -60,6 +60,7 @@ Harness::Harness(std::vector<std::string> args, std::string encoderPath, port::S
 
   // The start-up order of the program: title, main window, about box, options dialog.
   app.SetTitle("Brimvale");
+  services.newProcess = [] { return std::make_unique<posix::PosixProcess>(); };
   program = std::make_unique<app::Program>(services);
   main = &program->Main();
   about = &program->About();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -72,6 +73,26 @@ TEST_P(BitRateChoice, CancelBringsBackTheEntryChosenBeforeAndOkKeepsTheNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, BitRateChoice, testing::Values(BitRateCase{"btnCancel", 1}, BitRateCase{"btnOk", 3}),
                          [](const auto& info) { return std::string(info.param.button); });
+
+TEST_F(OptionsFlow, AltNReachesTheNumberOfEncodersAndOkSavesIt) {
+  QComboBox* jobs = qobject_cast<QComboBox*>(options->Widget("cboJobs"));
+  ASSERT_NE(jobs, nullptr);
+  EXPECT_EQ(jobs->currentText(), QStringLiteral("1"));
+  QWidget* focused = nullptr;
+  Options([&] {
+    // From the bit-rate list, which has the focus when the dialog opens.
+    QApplication::setActiveWindow(window);
+    BitRate()->setFocus();
+    QTest::keyClick(BitRate(), Qt::Key_N, Qt::AltModifier);
+    focused = QApplication::focusWidget();
+    QTest::keyClick(jobs, Qt::Key_Down);
+    QTest::keyClick(jobs, Qt::Key_Down);
+    Press("btnOk");
+  });
+  EXPECT_EQ(focused, jobs) << (focused ? focused->objectName().toStdString() : "none");
+  EXPECT_EQ(h.options->Jobs(), 3);
+  EXPECT_NE(qttest::ReadFile(h.store.Path()).find("Jobs=3"), std::string::npos);
+}
 
 TEST_F(OptionsFlow, TheSwitchWritesAndRemovesTheDesktopEntryAtOnce) {
   ASSERT_FALSE(ShellExt()->isChecked());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include "harness.h"
+#include "support/encoder_log.h"
 
 namespace {
 
@@ -75,6 +77,28 @@ TEST(QtRun, ShowsTheProgressViewWhileRunningAndFullSizeAfter) {
   EXPECT_TRUE(window->updatesEnabled());
   EXPECT_EQ(qttest::EncoderRuns(h.LogPath()).size(), 2u);
   EXPECT_TRUE(h.Entries().empty());
+}
+
+TEST(QtRun, TwoEncodersAtOnceTakeTheEntriesInTurnUntilEveryOneIsDone) {
+  Harness h;
+  h.Show();
+  const std::string times = h.dir + "/times";
+  ASSERT_EQ(mkdir(times.c_str(), 0700), 0);
+  setenv("BRIMVALE_TEST_TIMES_DIR", times.c_str(), 1);
+  setenv("BRIMVALE_TEST_SLEEP_MS", "200", 1);
+  h.options->SetJobs(2);
+  std::vector<std::string> sources;
+  for (int i = 1; i <= 6; ++i) sources.push_back(h.dir + "/" + std::to_string(i) + ".wav");
+  h.Append(sources);
+  QTest::mouseClick(h.W("btnStartEncode"), Qt::LeftButton);
+  unsetenv("BRIMVALE_TEST_TIMES_DIR");
+
+  const std::vector<testsupport::EncoderTimes> t = testsupport::ReadEncoderTimes(times);
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(testsupport::MostAtOnce(t), 2);
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(qttest::Exists(h.dir + "/" + std::to_string(i) + ".ogg")) << i;
+  EXPECT_TRUE(h.Entries().empty());
+  EXPECT_TRUE(h.W("pnlProgress")->isHidden());
 }
 
 // ---- drops ----
@@ -210,6 +234,24 @@ TEST_F(WaitFixture, WakesWhenTheProcessEndsWithoutSpinning) {
   EXPECT_FALSE(watchdog) << "the wait did not notice the end of the process";
   // Each wake had a reason; a loop that spins would wake thousands of times.
   EXPECT_LT(wakes, 20);
+}
+
+TEST_F(WaitFixture, WakesWhenAnyOfSeveralProcessesEnds) {
+  setenv("BRIMVALE_TEST_SLEEP_MS", "30000", 1);
+  ASSERT_TRUE(process.Start(Command(), true));
+  setenv("BRIMVALE_TEST_SLEEP_MS", "300", 1);
+  posix::PosixProcess shorter;
+  ASSERT_TRUE(shorter.Start(Command(), true));
+  QTimer::singleShot(20000, [&] { watchdog = true; });
+  int wakes = 0;
+  while (shorter.ExitCode() == port::kStillActive && !watchdog) {
+    app.WaitForProcessesOrInput({&process, &shorter}, 600000);
+    ++wakes;
+  }
+  EXPECT_FALSE(watchdog) << "the wait did not notice the end of the second process";
+  EXPECT_LT(wakes, 20);
+  EXPECT_EQ(process.ExitCode(), port::kStillActive);
+  EXPECT_TRUE(process.Terminate());
 }
 
 TEST_F(WaitFixture, WakesOnInputWhileTheProcessRuns) {

@@ -1,6 +1,8 @@
 #include "support/encoder_log.h"
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "support/files.h"
 
@@ -30,6 +32,68 @@ std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
     }
   }
   return out;
+}
+
+std::vector<EncoderTimes> ReadEncoderTimes(const std::string& dir) {
+  std::vector<EncoderTimes> out;
+  for (const std::string& name : FolderNames(dir)) {
+    std::istringstream in(ReadFile(dir + "/" + name));
+    EncoderTimes t;
+    std::string word;
+    while (in >> word) {
+      if (word == "start") in >> t.start;
+      if (word == "end") in >> t.end;
+      if (word == "priority") in >> t.priority;
+      if (word == "stdin") {
+        std::string header, read;
+        in >> header >> read;
+        t.stdinFrames = header + " " + read;
+      }
+      if (word == "output") {
+        in.get();
+        std::getline(in, t.output);
+      }
+    }
+    out.push_back(t);
+  }
+  std::sort(out.begin(), out.end(), [](const EncoderTimes& a, const EncoderTimes& b) { return a.start < b.start; });
+  return out;
+}
+
+namespace {
+
+// Starts (+1) and ends (-1) in time order, ends first within a millisecond;
+// an encoder that never ended counts as running to the end.
+std::vector<std::pair<long long, int>> Steps(const std::vector<EncoderTimes>& times) {
+  std::vector<std::pair<long long, int>> steps;
+  for (const EncoderTimes& t : times) {
+    steps.push_back({t.start, 1});
+    if (t.end >= 0) steps.push_back({t.end, -1});
+  }
+  std::sort(steps.begin(), steps.end());
+  return steps;
+}
+
+}  // namespace
+
+int MostAtOnce(const std::vector<EncoderTimes>& times) {
+  int running = 0, most = 0;
+  for (const auto& s : Steps(times)) most = std::max(most, running += s.second);
+  return most;
+}
+
+long long FewerThanMs(const std::vector<EncoderTimes>& times, int n) {
+  if (times.empty()) return 0;
+  const long long last = times.back().start;
+  int running = 0;
+  long long since = times.front().start, fewer = 0;
+  for (const auto& s : Steps(times)) {
+    if (s.first > last) break;
+    if (running < n) fewer += s.first - since;
+    since = s.first;
+    running += s.second;
+  }
+  return fewer;
 }
 
 }  // namespace testsupport

@@ -15,4 +15,20 @@ struct EncoderRecord {
 
 std::vector<EncoderRecord> ReadEncoderLog(const std::string& path);
 
+// The files the stand-in encoder writes into BRIMVALE_TEST_TIMES_DIR, one per
+// process, so that several running at once do not mix their records.
+struct EncoderTimes {
+  long long start = 0, end = -1;  // milliseconds since the epoch; end stays -1 for a process that never ended
+  long priority = 0;              // its nice value (Linux) or priority class (Windows)
+  std::string output;             // the path after --output=
+  std::string stdinFrames;        // with BRIMVALE_TEST_STDIN: "<frames in the header> <frames read>"
+};
+// In the order they started.
+std::vector<EncoderTimes> ReadEncoderTimes(const std::string& dir);
+// The most encoders running at one moment; an end and a start in the same
+// millisecond do not overlap.
+int MostAtOnce(const std::vector<EncoderTimes>& times);
+// Milliseconds from the first start to the last in which fewer than n ran.
+long long FewerThanMs(const std::vector<EncoderTimes>& times, int n);
+
 }  // namespace testsupport

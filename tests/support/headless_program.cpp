@@ -1,5 +1,6 @@
 #include "support/headless_program.h"
 
+#include <memory>
 #include <utility>
 
 namespace testsupport {
@@ -17,7 +18,9 @@ HeadlessProgram::HeadlessProgram(port::SettingsStore* store, port::FolderBrowser
       program(services),
       main(program.Main()),
       about(program.About()),
-      options(program.Options()) {}
+      options(program.Options()) {
+  services.newProcess = [] { return std::make_unique<posix::PosixProcess>(); };
+}
 
 headless::HeadlessForm& HeadlessProgram::Form() { return static_cast<headless::HeadlessForm&>(main.form()); }
 

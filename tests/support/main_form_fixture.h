@@ -36,7 +36,9 @@ class MainForm : public ::testing::Test {
  protected:
   MainForm() {
     setenv("BRIMVALE_TEST_LOG", log.c_str(), 1);
-    for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF"}) unsetenv(v);
+    for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF",
+                          "BRIMVALE_TEST_SLEEP_IF", "BRIMVALE_TEST_TIMES_DIR"})
+      unsetenv(v);
     app.SetTitle("Brimvale");
     main.form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
     options.SetBitRateIndex(1);

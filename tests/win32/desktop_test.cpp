@@ -263,22 +263,6 @@ TEST(StandardUserVerb, RefusedByTheClassesRootItLandsUnderTheUserAndIsRemovedThe
 
 namespace {
 
-struct Found {
-  DWORD pid;
-  HWND window;
-};
-
-BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
-  auto* f = reinterpret_cast<Found*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid == f->pid && IsWindowVisible(h) && harness::Text(h) == "Brimvale") {
-    f->window = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // The system's DPI as the user set it (LogPixels), 96 when unset.
 DWORD LogPixels() {
   DWORD dpi = 96, size = sizeof dpi;
@@ -299,20 +283,16 @@ TEST(ProgramAtHighDpi, TheMainWindowsClientAreaIs733By337) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-  Found found{pi.dwProcessId, nullptr};
-  for (int i = 0; i < 400 && !found.window; ++i) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
-    EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&found));
-  }
+  const HWND window = harness::WaitForMainWindow(pi);
   RECT client{};
-  if (found.window) {
-    GetClientRect(found.window, &client);
-    PostMessageA(found.window, WM_CLOSE, 0, 0);
+  if (window) {
+    GetClientRect(window, &client);
+    PostMessageA(window, WM_CLOSE, 0, 0);
   }
   if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  ASSERT_NE(found.window, nullptr) << "the main window did not appear";
+  ASSERT_NE(window, nullptr) << "the main window did not appear";
   EXPECT_NEAR(client.right, 733, 1);
   EXPECT_NEAR(client.bottom, 337, 1);
 }

@@ -4,6 +4,93 @@
 
 namespace harness {
 
+namespace {
+
+void Put(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string Wav(uint32_t rate, int channels, uint32_t frames) {
+  std::string w = "RIFF";
+  const uint32_t data = frames * static_cast<uint32_t>(channels) * 2;
+  Put(w, 36 + data, 4);
+  w += "WAVEfmt ";
+  Put(w, 16, 4);
+  Put(w, 1, 2);
+  Put(w, static_cast<uint32_t>(channels), 2);
+  Put(w, rate, 4);
+  Put(w, rate * static_cast<uint32_t>(channels) * 2, 4);
+  Put(w, static_cast<uint32_t>(channels) * 2, 2);
+  Put(w, 16, 2);
+  w += "data";
+  Put(w, data, 4);
+  uint32_t noise = 1;
+  for (uint32_t i = 0; i < frames * static_cast<uint32_t>(channels); ++i) {
+    noise = noise * 1103515245u + 12345u;
+    Put(w, (noise >> 16) & 0x3FFF, 2);
+  }
+  return w;
+}
+
+namespace {
+
+struct WindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<WindowSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == s->pid && IsWindowVisible(h) && ClassName(h) == "TOggEncodeF") {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND MainWindowOf(DWORD pid) {
+  WindowSearch s{pid, nullptr};
+  EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND WaitForMainWindow(const PROCESS_INFORMATION& pi) {
+  HWND found = nullptr;
+  for (int i = 0; i < 400 && !found; ++i) {
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    found = MainWindowOf(pi.dwProcessId);
+  }
+  return found;
+}
+
+std::string LameBytes(const std::string& wav, const std::string& args) {
+  static int counter = 0;
+  const std::string base = "/tmp/bv-lame-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  WriteBytes("Z:" + base + ".wav", wav);
+  // Wine starts a Unix program but cannot wait for it: lame writes beside the
+  // name looked for, which appears whole once it is done.
+  std::string cmd = "/bin/sh -c \"/usr/bin/lame --quiet " + args + " " + base + ".wav " + base + ".part && mv " + base +
+                    ".part " + base + ".mp3\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  const std::string mp3 = "Z:" + base + ".mp3";
+  for (int i = 0; i < 1200 && !Exists(mp3); ++i) Sleep(50);
+  const std::string bytes = ReadAll(mp3);
+  DeleteFileA(mp3.c_str());
+  DeleteFileA(("Z:" + base + ".wav").c_str());
+  return bytes;
+}
+
 TestApp& App() {
   static TestApp app(GetModuleHandleA(nullptr));
   return app;
@@ -16,6 +103,7 @@ void MainWindow::SetUp() {
   settings = std::make_unique<win32::IniFileStore>(iniPath);
   services = std::make_unique<app::Services>(
       app::Services{App(), process, fs, *settings, verb, browser, win32::WindowsTraits(), {}});
+  services->newProcess = [] { return std::make_unique<win32::Win32Process>(); };
   program = std::make_unique<app::Program>(*services);
   main = &program->Main();
   about = &program->About();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +73,12 @@ inline std::string ClassName(HWND h) {
   return buf;
 }
 
+// The visible main window of the program running as process pid; null while it has none.
+HWND MainWindowOf(DWORD pid);
+// Waits up to 20 s for the started program's main window; null when none
+// appeared or the program ended first.
+HWND WaitForMainWindow(const PROCESS_INFORMATION& pi);
+
 inline std::string ReadAll(const std::string& path) {
   std::string s;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -99,6 +107,20 @@ inline std::string FreshDir() {
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;
 }
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+// A 16-bit PCM WAV file of noise with the given frames.
+std::string Wav(uint32_t rate, int channels, uint32_t frames);
+
+// Debian's lame run by Wine on the WAV bytes under Z:\tmp; the MP3's bytes
+// (empty when lame could not be run).
+std::string LameBytes(const std::string& wav, const std::string& args);
 
 // One process of the stand-in encoder, from its log.
 struct EncoderRun {

@@ -18,22 +18,6 @@ void Pump(DWORD ms) {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
-struct WindowOf {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
-  auto* a = reinterpret_cast<WindowOf*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid == a->pid && IsWindowVisible(h) && harness::ClassName(h) == "TOggEncodeF") {
-    a->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // The entries of the window's list, read through the list box's messages
 // from this process. The wide messages, with room to spare: Wine's reply to a
 // narrow LB_GETTEXT from another process can be longer than LB_GETTEXTLEN said.
@@ -103,14 +87,13 @@ TEST(ManyStarts, EveryFileOfFiftyQuickStartsReachesTheOneWindowAndItsSave) {
         << "a start that handed its file over saved the settings";
 
     if (alive == 1) {
-      WindowOf w{running[0].dwProcessId, nullptr};
-      EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&w));
-      ASSERT_NE(w.found, nullptr);
+      const HWND window = harness::MainWindowOf(running[0].dwProcessId);
+      ASSERT_NE(window, nullptr);
       int shown = 0;
-      EXPECT_EQ(ListedIn(w.found, shown), expected) << "the window's list";
+      EXPECT_EQ(ListedIn(window, shown), expected) << "the window's list";
       EXPECT_EQ(shown, kLaterStarts + 1);
       // Exit: the window saves and closes.
-      PostMessageA(w.found, WM_CLOSE, 0, 0);
+      PostMessageA(window, WM_CLOSE, 0, 0);
       EXPECT_EQ(WaitForSingleObject(running[0].hProcess, 30000), WAIT_OBJECT_0);
       settings::Profile saved(harness::ReadAll(ini));
       const int count = saved.ReadInteger("List", "Count", -1);

@@ -2,6 +2,8 @@
 // ACM give the same frame count as the Linux decoder for the same file, on
 // MP3s that Debian's lame (a Unix program, which Wine starts) makes at test
 // time; and CP932 text through MultiByteToWideChar.
+#include "harness.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -92,29 +94,12 @@ struct WorkDir {
   std::string windows;
 };
 
-// Runs Debian's lame on a WAV written here; the MP3's Windows path, or empty.
-// Wine starts a Unix program but cannot wait for it, so lame writes under
-// another name and the shell renames the finished file, which is waited for.
+// Debian's lame's MP3 of a WAV, written here; its Windows path, or empty.
 std::string Lame(const WorkDir& dir, const std::string& name, const std::string& wav, const std::string& args) {
-  if (FILE* f = std::fopen(dir.Windows(name + ".wav").c_str(), "wb")) {
-    std::fwrite(wav.data(), 1, wav.size(), f);
-    std::fclose(f);
-  }
-  const std::string mp3 = dir.Unix(name + ".mp3");
-  std::string cmd = "/bin/sh -c \"/usr/bin/lame --quiet " + args + " " + dir.Unix(name + ".wav") + " " + mp3 +
-                    ".part && mv " + mp3 + ".part " + mp3 + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  for (int i = 0; i < 1200; ++i) {  // at most a minute
-    if (GetFileAttributesA(dir.Windows(name + ".mp3").c_str()) != INVALID_FILE_ATTRIBUTES)
-      return dir.Windows(name + ".mp3");
-    Sleep(50);
-  }
-  return {};
+  const std::string bytes = harness::LameBytes(wav, args);
+  if (bytes.empty()) return {};
+  harness::WriteBytes(dir.Windows(name + ".mp3"), bytes);
+  return dir.Windows(name + ".mp3");
 }
 
 // What the Linux decoder (libmpg123) gives, by the rules its own tests show:

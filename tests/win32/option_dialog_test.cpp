@@ -127,9 +127,44 @@ TEST_F(OptionDialog, OkWithTheSwitchOnWritesTheVerbAtOnceOffRemovesItAndCancelCh
   EXPECT_NE(harness::ReadAll(iniPath).find("ShellExt=0"), std::string::npos);
 }
 
+TEST_F(OptionDialog, TheEncoderCountShowsWhatWasLoadedAndOkSavesTheChosenOne) {
+  harness::WriteBytes(iniPath, "[Option]\r\nJobs=3\r\n");
+  Show();
+  HWND cbo = Dialog().ControlHwnd("cboJobs");
+  auto pick = [cbo](int index) {
+    return [cbo, index] {
+      SendMessageA(cbo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      SendMessageA(GetParent(cbo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(cbo), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(cbo));
+    };
+  };
+  std::string shown;
+  HWND focused = nullptr;
+  // Alt+N, the label's accelerator, moves to the list.
+  ASSERT_TRUE(RunDialog(
+      [&] {
+        shown = harness::Text(cbo);
+        PostMessageA(GetFocus(), WM_SYSCHAR, 'n', 0);
+        App().ProcessMessages();
+        focused = GetFocus();
+        pick(4)();  // "5"
+      },
+      [this] { PostMessageA(Dialog().ControlHwnd("btnOk"), BM_CLICK, 0, 0); }));
+  EXPECT_EQ(shown, "3");
+  EXPECT_EQ(focused, cbo);
+  EXPECT_EQ(options->Jobs(), 5);
+  EXPECT_NE(harness::ReadAll(iniPath).find("Jobs=5"), std::string::npos);
+
+  // Cancelled, the choice goes back to the saved one.
+  ASSERT_TRUE(RunDialog(pick(15), [this] { PostMessageA(Dialog().ControlHwnd("btnCancel"), BM_CLICK, 0, 0); }));
+  EXPECT_EQ(options->Jobs(), 5);
+  EXPECT_EQ(harness::Text(cbo), "5");
+  EXPECT_NE(harness::ReadAll(iniPath).find("Jobs=5"), std::string::npos);
+}
+
 TEST_F(OptionDialog, TheControlsInsideTheGroupBoxesShowOnTheScreen) {
   Show();
-  const char* inside[] = {"Label1", "cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole"};
+  const char* inside[] = {"Label1", "cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "Label2", "cboJobs"};
   std::vector<int> drawn;
   ASSERT_TRUE(RunDialog(
       [&] {
@@ -149,7 +184,7 @@ TEST_F(OptionDialog, TheControlsInsideTheGroupBoxesShowOnTheScreen) {
         ReleaseDC(nullptr, screen);
       },
       [this] { PostMessageA(Dialog().ControlHwnd("btnCancel"), BM_CLICK, 0, 0); }));
-  ASSERT_EQ(drawn.size(), 5u);
+  ASSERT_EQ(drawn.size(), std::size(inside));
   for (size_t i = 0; i < drawn.size(); ++i) EXPECT_GT(drawn[i], 20) << inside[i];
 }
 

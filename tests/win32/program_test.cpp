@@ -82,22 +82,6 @@ TEST(ProgramFile, CarriesTheIconInTwoSixteenColourSizesAndTheManifest) {
   FreeLibrary(m);
 }
 
-struct FindArgs {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindProgramWindow(HWND h, LPARAM p) {
-  auto* a = reinterpret_cast<FindArgs*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid == a->pid && IsWindowVisible(h) && harness::Text(h) == "Brimvale") {
-    a->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 TEST(Program, ListsTheSavedEntriesThenTheArgumentsAndSavesThemOnClose) {
   const std::string dir = harness::FreshDir();
   const std::string exe = dir + "\\brimvale.exe";
@@ -115,13 +99,9 @@ TEST(Program, ListsTheSavedEntriesThenTheArgumentsAndSavesThemOnClose) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-  FindArgs args{pi.dwProcessId, nullptr};
-  for (int i = 0; i < 400 && !args.found; ++i) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
-    EnumWindows(&FindProgramWindow, reinterpret_cast<LPARAM>(&args));
-  }
-  ASSERT_NE(args.found, nullptr) << "the main window did not appear";
-  PostMessageA(args.found, WM_CLOSE, 0, 0);
+  const HWND window = harness::WaitForMainWindow(pi);
+  ASSERT_NE(window, nullptr) << "the main window did not appear";
+  PostMessageA(window, WM_CLOSE, 0, 0);
   const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(pi.hProcess, 1);
   DWORD code = 1;

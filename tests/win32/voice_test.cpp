@@ -15,40 +15,10 @@
 namespace {
 
 using harness::Ansi;
+using harness::LameBytes;
 using harness::Text;
-
-void Put(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string Wav(uint32_t rate, int channels, uint32_t frames) {
-  std::string w = "RIFF";
-  const uint32_t data = frames * static_cast<uint32_t>(channels) * 2;
-  Put(w, 36 + data, 4);
-  w += "WAVEfmt ";
-  Put(w, 16, 4);
-  Put(w, 1, 2);
-  Put(w, static_cast<uint32_t>(channels), 2);
-  Put(w, rate, 4);
-  Put(w, rate * static_cast<uint32_t>(channels) * 2, 4);
-  Put(w, static_cast<uint32_t>(channels) * 2, 2);
-  Put(w, 16, 2);
-  w += "data";
-  Put(w, data, 4);
-  uint32_t noise = 1;
-  for (uint32_t i = 0; i < frames * static_cast<uint32_t>(channels); ++i) {
-    noise = noise * 1103515245u + 12345u;
-    Put(w, (noise >> 16) & 0x3FFF, 2);
-  }
-  return w;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-}
+using harness::Wav;
+using harness::WriteBytes;
 
 // An ID3v2.4 tag with one UTF-8 title frame.
 std::string Id3Title(const std::string& utf8) {
@@ -60,27 +30,6 @@ std::string Id3Title(const std::string& utf8) {
   tag += std::string(2, '\0');
   for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((frame.size() >> shift) & 0x7F);
   return tag + frame;
-}
-
-// Debian's lame run by Wine on a file under Z:\tmp; the MP3's bytes.
-std::string LameBytes(const std::string& wav, const std::string& args) {
-  static int counter = 0;
-  const std::string base = "/tmp/bv-voice-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-  WriteFile("Z:" + base + ".wav", wav);
-  std::string cmd = "/bin/sh -c \"/usr/bin/lame --quiet " + args + " " + base + ".wav " + base + ".part && mv " + base +
-                    ".part " + base + ".mp3\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  const std::string mp3 = "Z:" + base + ".mp3";
-  for (int i = 0; i < 1200 && !harness::Exists(mp3); ++i) Sleep(50);
-  const std::string bytes = harness::ReadAll(mp3);
-  DeleteFileA(mp3.c_str());
-  DeleteFileA(("Z:" + base + ".wav").c_str());
-  return bytes;
 }
 
 // What follows "<tag> " on the lines of the encoder's log that start with it.
@@ -164,7 +113,7 @@ TEST_F(Voice, AnMp3ReachesTheEncodersInputWholeThroughBothDecoders) {
   ASSERT_GT(mp3.size(), 1000u);
   const std::string source = dir + "\\" + Ansi("曲") + ".wav";  // the content decides, not the name
   const std::string output = dir + "\\" + Ansi("曲") + ".ogg";
-  WriteFile(source, mp3);
+  WriteBytes(source, mp3);
   const struct {
     win32::Mp3Backend backend;
     bool hide;
@@ -242,7 +191,7 @@ TEST_F(Voice, TheFailureMessageNamesEachFileWithItsReason) {
                         Ansi("dup.mp3: 同じ出力先のファイルが先にあります\nほか 1 個|"));
 
   List().Clear();
-  WriteFile(d + "broken.mp3", std::string("ID3\x03\0\0\0\0\0\0", 10));
+  WriteBytes(d + "broken.mp3", std::string("ID3\x03\0\0\0\0\0\0", 10));
   List().Append(d + "broken.mp3");
   List().Append(d + "q\"x.wav");
   List().Append(d + std::string(16500, 'l') + ".wav");

@@ -308,10 +308,12 @@ void HeadlessApp::ProcessMessages() {
   if (onPump) onPump();
 }
 
-void HeadlessApp::WaitForProcessOrInput(port::Process& process, int ms) {
+void HeadlessApp::WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) {
   ++waits;
   if (!posted_.empty()) return;
-  wakeup_->Wait(process.WaitHandle(), ms);
+  std::vector<intptr_t> handles;
+  for (port::Process* p : processes) handles.push_back(p->WaitHandle());
+  wakeup_->Wait(handles, ms);
 }
 
 int HeadlessApp::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -91,7 +91,7 @@ class HeadlessApp : public ui::App {
   std::unique_ptr<ui::Form> CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) override;
   void Run(ui::Form& mainForm) override;
   void ProcessMessages() override;
-  void WaitForProcessOrInput(port::Process& process, int ms) override;
+  void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& message) override;

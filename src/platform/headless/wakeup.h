@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace headless {
 
@@ -17,9 +18,9 @@ class Wakeup {
   void Signal();
   // The posted input is being handled.
   void Clear();
-  // Blocks until Signal, until the process behind the handle (a pidfd, a
-  // process HANDLE; -1 for none) has ended, or for ms milliseconds.
-  void Wait(intptr_t processHandle, int ms);
+  // Blocks until Signal, until a process behind one of the handles (pidfds,
+  // process HANDLEs; -1 for none) has ended, or for ms milliseconds.
+  void Wait(const std::vector<intptr_t>& processHandles, int ms);
 
  private:
   intptr_t handle_;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/headless/wakeup.h"
 
@@ -24,9 +25,11 @@ void Wakeup::Clear() {
   (void)!read(static_cast<int>(handle_), &v, sizeof v);
 }
 
-void Wakeup::Wait(intptr_t processHandle, int ms) {
-  pollfd fds[2] = {{static_cast<int>(handle_), POLLIN, 0}, {static_cast<int>(processHandle), POLLIN, 0}};
-  poll(fds, processHandle >= 0 ? 2 : 1, ms);
+void Wakeup::Wait(const std::vector<intptr_t>& processHandles, int ms) {
+  std::vector<pollfd> fds{{static_cast<int>(handle_), POLLIN, 0}};
+  for (intptr_t h : processHandles)
+    if (h >= 0) fds.push_back({static_cast<int>(h), POLLIN, 0});
+  poll(fds.data(), fds.size(), ms);
 }
 
 }  // namespace headless

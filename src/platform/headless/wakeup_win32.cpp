@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/headless/wakeup.h"
 
 namespace headless {
@@ -15,9 +17,11 @@ void Wakeup::Signal() { SetEvent(reinterpret_cast<HANDLE>(handle_)); }
 
 void Wakeup::Clear() { ResetEvent(reinterpret_cast<HANDLE>(handle_)); }
 
-void Wakeup::Wait(intptr_t processHandle, int ms) {
-  HANDLE handles[2] = {reinterpret_cast<HANDLE>(handle_), reinterpret_cast<HANDLE>(processHandle)};
-  WaitForMultipleObjects(processHandle != -1 ? 2 : 1, handles, FALSE, static_cast<DWORD>(ms));
+void Wakeup::Wait(const std::vector<intptr_t>& processHandles, int ms) {
+  std::vector<HANDLE> handles{reinterpret_cast<HANDLE>(handle_)};
+  for (intptr_t h : processHandles)
+    if (h != -1 && handles.size() < MAXIMUM_WAIT_OBJECTS) handles.push_back(reinterpret_cast<HANDLE>(h));
+  WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, static_cast<DWORD>(ms));
 }
 
 }  // namespace headless

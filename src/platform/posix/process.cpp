@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +27,11 @@ extern char** environ;
 namespace posix {
 
 namespace {
+
+// How much nicer than the program an encoder that runs below normal priority
+// is, and the nicest value there is.
+constexpr int kBelowNormalNice = 10;
+constexpr int kNicest = 19;
 
 bool IsExecutableFile(const std::string& p) {
   struct stat st;
@@ -398,7 +404,24 @@ bool PosixProcess::Start(const port::EncoderCommand& cmd, const port::StartOptio
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc = 0;
+  auto spawn = [&] { rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data()); };
+  if (options.belowNormal) {
+    // Linux keeps a nice value per thread and a child starts with its
+    // creator's: a thread of its own, made nicer, starts the encoder, which so
+    // runs below normal priority from its first instruction on.
+    std::thread starter([&] {
+      const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+      errno = 0;
+      int nice = getpriority(PRIO_PROCESS, self);
+      if (errno != 0) nice = 0;
+      setpriority(PRIO_PROCESS, self, std::min(nice + kBelowNormalNice, kNicest));
+      spawn();
+    });
+    starter.join();
+  } else {
+    spawn();
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   // The encoder's ends belong to it alone now.

@@ -185,13 +185,14 @@ void QtApp::Run(ui::Form& mainForm) {
 
 void QtApp::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void QtApp::WaitForProcessOrInput(port::Process& process, int ms) {
-  // One pass of the event loop that may block: it returns once the process has
+void QtApp::WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) {
+  // One pass of the event loop that may block: it returns once a process has
   // ended (its pidfd turns readable), the timer has run out, or any other event
   // was handled (input, a click on Stop, a drop, a close request).
-  std::unique_ptr<QSocketNotifier> ended;
-  if (process.WaitHandle() >= 0)
-    ended = std::make_unique<QSocketNotifier>(static_cast<qintptr>(process.WaitHandle()), QSocketNotifier::Read);
+  std::vector<std::unique_ptr<QSocketNotifier>> ended;
+  for (port::Process* p : processes)
+    if (p->WaitHandle() >= 0)
+      ended.push_back(std::make_unique<QSocketNotifier>(static_cast<qintptr>(p->WaitHandle()), QSocketNotifier::Read));
   QTimer timeout;
   timeout.setSingleShot(true);
   timeout.start(ms < 0 ? 0 : ms);

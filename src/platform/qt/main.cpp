@@ -3,8 +3,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
+#include <memory>
 
 #include <csignal>
+#include <memory>
 
 #include "app/program.h"
 #include "platform/posix/desktop_verb.h"
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
   // MP3 sources are decoded here and their tags carried over.
   services.newDecoder = posix::NewMp3Decoder;
   services.tagOptions.cp932 = posix::Cp932ToUtf8;
+  // Runs with several encoders at once take further process records.
+  services.newProcess = [] { return std::make_unique<posix::PosixProcess>(); };
   // A start while the user's window is open hands its files to that window.
   qtui::LocalInstanceChannel instances(qtui::InstanceName(settingsPath));
   return app::RunApplication(services, &instances);

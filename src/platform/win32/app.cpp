@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "platform/win32/controls.h"
 #include "platform/win32/links.h"
 #include "platform/win32/text.h"
@@ -137,12 +139,16 @@ void Win32App::ProcessMessages() {
   }
 }
 
-void Win32App::WaitForProcessOrInput(port::Process& process, int ms) {
-  const intptr_t h = process.WaitHandle();
-  HANDLE handle = reinterpret_cast<HANDLE>(h);
-  const DWORD n = h == -1 ? 0 : 1;
+void Win32App::WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) {
+  std::vector<HANDLE> handles;
+  for (port::Process* p : processes) {
+    const intptr_t h = p->WaitHandle();
+    // The wait takes up to 63 handles beside the message queue; a run has at most 16.
+    if (h != -1 && handles.size() < MAXIMUM_WAIT_OBJECTS - 1) handles.push_back(reinterpret_cast<HANDLE>(h));
+  }
   // Any input ends the wait, so Stop or a close request takes effect at once.
-  MsgWaitForMultipleObjectsEx(n, n ? &handle : nullptr, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.empty() ? nullptr : handles.data(),
+                              static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 std::string Win32App::ToUtf8(const std::string& ansi) const { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }

@@ -3,6 +3,8 @@
 
 #include <objbase.h>
 
+#include <memory>
+
 #include "app/program.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
@@ -32,6 +34,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // MP3 sources are decoded here and their tags carried over.
     services.newDecoder = win32::NewMp3Decoder;
     services.tagOptions.cp932 = win32::Cp932ToUtf8;
+    // Runs with several encoders at once give each further encoder a record of its own.
+    services.newProcess = [] { return std::make_unique<win32::Win32Process>(); };
     // A start while the user's window is open hands its files to that window.
     win32::Win32InstanceChannel instances(win32::InstanceMutexName(), ui::MainFormDesc().className);
     rc = app::RunApplication(services, &instances);

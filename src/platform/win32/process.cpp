@@ -195,8 +195,9 @@ bool Win32Process::Start(const port::EncoderCommand& cmd, const port::StartOptio
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
-  // Suspended until it is in the job: nothing it starts can escape it.
-  DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED;
+  // Suspended until it is in the job: nothing it starts can escape it. Beside
+  // other encoders it runs below normal priority, so the desktop stays usable.
+  DWORD flags = (options.belowNormal ? BELOW_NORMAL_PRIORITY_CLASS : NORMAL_PRIORITY_CLASS) | CREATE_SUSPENDED;
   if (six.lpAttributeList) flags |= EXTENDED_STARTUPINFO_PRESENT;
   BOOL started;
   if (cmd.pieces.empty()) {
@@ -223,6 +224,9 @@ bool Win32Process::Start(const port::EncoderCommand& cmd, const port::StartOptio
     StopIo();
     return false;
   }
+  // Wine starts every process at normal priority whatever the flags say; the
+  // class is set again while the encoder is still suspended.
+  if (options.belowNormal) SetPriorityClass(info_.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
   // Without a job (a system that refuses it), a stop ends the encoder alone.
   if (job_ && !AssignProcessToJobObject(job_, info_.hProcess)) {
     CloseHandle(job_);
