@@ -158,6 +158,36 @@ TEST_P(JobsStop, EndsEveryRunningEncoderAndDeletesWhatEachWrote) {
 INSTANTIATE_TEST_SUITE_P(StopOrClose, JobsStop, testing::Bool(),
                          [](const auto& info) { return info.param ? "CloseRequest" : "StopButton"; });
 
+// The context menu reaches the list's commands during a run: an entry deleted
+// above the ones still waiting must not make the run pass over the next one,
+// which the end of the run would then take off the list unencoded.
+class JobsDelete : public Jobs, public testing::WithParamInterface<int> {};
+
+TEST_P(JobsDelete, AnEntryDeletedDuringTheRunMakesItPassOverNoOther) {
+  setenv("BRIMVALE_TEST_SLEEP_MS", "300", 1);
+  options.SetJobs(GetParam());
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+  for (const std::string& n : names) list().Append(Src(n + ".wav"));
+  bool deleted = false;
+  app.onPump = [&] {
+    if (deleted || ctl("lblNowCount").Text() != "2") return;
+    deleted = true;
+    list().SetSelected(0, true);
+    form().Click("btnDelList");
+  };
+  form().Click("btnStartEncode");
+
+  EXPECT_TRUE(deleted);
+  const std::vector<EncoderTimes> t = Times();
+  for (const char* n : {"b", "c", "d", "e"})
+    EXPECT_NE(ByOutput(t, {n})[0].output, "") << n << " was passed over";
+  EXPECT_EQ(t.size(), names.size()) << "a started before it was deleted; nothing ran twice";
+  EXPECT_EQ(list().Count(), 0);
+  EXPECT_TRUE(app.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrTwo, JobsDelete, testing::Values(1, 2));
+
 // A second process record that cannot start anything; it fails once the
 // first encoder is under way.
 class Unstartable : public port::Process {

@@ -145,6 +145,17 @@ EncodeRun::~EncodeRun() {
 
 void EncodeRun::Stop() { StopAll(); }
 
+void EncodeRun::EntryRemoved(int index) {
+  if (index < next_) --next_;
+  // Positions keep the failures in list order.
+  for (Slot& slot : slots_)
+    if (slot.entry && slot.entry->index > index) --slot.entry->index;
+  for (auto& f : failures_)
+    if (f.first > index) --f.first;
+}
+
+void EncodeRun::ListCleared() { next_ = 0; }
+
 void EncodeRun::StopAll() {
   for (Slot& slot : slots_)
     if (slot.entry && slot.process->RequestStop()) slot.entry->stopAsked = true;
@@ -352,13 +363,13 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
   ShowProgress(0);
 
   bool startFailed = false;
-  int next = 0;
+  next_ = 0;
   while (true) {
     // Entries start in list order as encoders are free; entries appended
     // meanwhile are taken as well.
     for (Slot& slot : slots_) {
-      while (!slot.entry && !startFailed && v_.form.Tag() == 0 && next < v_.list.Count()) {
-        const int i = next++;
+      while (!slot.entry && !startFailed && v_.form.Tag() == 0 && next_ < v_.list.Count()) {
+        const int i = next_++;
         const Begin b = BeginEntry(i, slot, optionText, hideConsole, parallel_);
         if (b == Begin::Failed) ++handled_;
         if (b == Begin::StartFailed) {

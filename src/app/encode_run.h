@@ -63,6 +63,12 @@ class EncodeRun {
   // they left of their outputs.
   void Stop();
 
+  // The list changed under the run (the context menu reaches it during a run):
+  // an entry was deleted, or every entry. The entries after it move up, and
+  // the run goes on with the first it has not taken yet.
+  void EntryRemoved(int index);
+  void ListCleared();
+
   struct Failure {
     std::string source;  // the entry
     std::string reason;  // UTF-8
@@ -106,6 +112,7 @@ class EncodeRun {
   std::vector<Slot> slots_;
   bool parallel_ = false;                          // more than one encoder at once
   int handled_ = 0;                                // entries finished (done or failed) in this run
+  int next_ = 0;                                   // the list position of the first entry not taken yet
   std::optional<std::string> preparedFolder_;      // the output folder made for this run
   std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;

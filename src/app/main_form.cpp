@@ -246,14 +246,20 @@ void TOggEncodeF::btnAddListClick() {
 void TOggEncodeF::btnDelListClick() {
   int i = 0;
   while (i < lstSrcFile.Count()) {
-    if (lstSrcFile.Selected(i))
+    if (lstSrcFile.Selected(i)) {
       lstSrcFile.Delete(i);
-    else
+      // A run in progress keeps its place: no entry after this one is skipped.
+      if (run_) run_->EntryRemoved(i);
+    } else {
       ++i;
+    }
   }
 }
 
-void TOggEncodeF::btnClearListClick() { lstSrcFile.Clear(); }
+void TOggEncodeF::btnClearListClick() {
+  lstSrcFile.Clear();
+  if (run_) run_->ListCleared();
+}
 
 void TOggEncodeF::lstSrcFileDblClick() {
   const std::string entry = lstSrcFile.Item(lstSrcFile.ItemIndex());
