@@ -179,8 +179,7 @@ TEST_P(JobsDelete, AnEntryDeletedDuringTheRunMakesItPassOverNoOther) {
 
   EXPECT_TRUE(deleted);
   const std::vector<EncoderTimes> t = Times();
-  for (const char* n : {"b", "c", "d", "e"})
-    EXPECT_NE(ByOutput(t, {n})[0].output, "") << n << " was passed over";
+  for (const char* n : {"b", "c", "d", "e"}) EXPECT_NE(ByOutput(t, {n})[0].output, "") << n << " was passed over";
   EXPECT_EQ(t.size(), names.size()) << "a started before it was deleted; nothing ran twice";
   EXPECT_EQ(list().Count(), 0);
   EXPECT_TRUE(app.messages.empty());
