@@ -13,6 +13,7 @@
 
 #include "encode/command_line.h"
 #include "platform/posix/desktop_verb.h"
+#include "support/encoder_log.h"
 #include "support/xdg_home.h"
 
 namespace {
@@ -258,23 +259,8 @@ class FileManagers : public ::testing::Test {
   // The argument lists the stand-in program recorded, one per start.
   std::vector<std::vector<std::string>> Starts() const {
     std::vector<std::vector<std::string>> out;
-    std::istringstream in(ReadFile(session.root.path + "/log"));
-    std::string word;
-    while (in >> word) {
-      if (word == "start") {
-        out.emplace_back();
-        in >> word;
-      } else if (word == "end") {
-        in >> word;
-      } else if (word == "arg" && !out.empty()) {
-        size_t n;
-        in >> n;
-        in.get();
-        std::string a(n, '\0');
-        in.read(&a[0], static_cast<std::streamsize>(n));
-        out.back().push_back(a);
-      }
-    }
+    for (testsupport::EncoderRecord& r : testsupport::ReadEncoderLog(session.root.path + "/log"))
+      out.push_back(std::move(r.args));
     return out;
   }
   // Waits for the program that a launcher started in the background to write its record.

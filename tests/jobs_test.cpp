@@ -51,6 +51,8 @@ class Jobs : public testsupport::MainForm {
     }
     return out;
   }
+  // The first encoder has started and begun its output.
+  bool FirstUnderWay() { return Times().size() == 1 && Exists(Src("1.ogg")); }
   // The nice value the program runs at.
   static long OwnNice() { return getpriority(PRIO_PROCESS, 0); }
 
@@ -209,9 +211,7 @@ class Unstartable : public port::Process {
 
 TEST_F(Jobs, AStartThatFailsEndsTheRunAndStopsTheEncoderBesideIt) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
-  rig.services.newProcess = [this] {
-    return std::make_unique<Unstartable>([this] { return Times().size() == 1 && Exists(Src("1.ogg")); });
-  };
+  rig.services.newProcess = [this] { return std::make_unique<Unstartable>([this] { return FirstUnderWay(); }); };
   options.SetJobs(2);
   FillNumbered(3);
   form().Click("btnStartEncode");
@@ -230,7 +230,7 @@ TEST_F(Jobs, AStartThatFailsEndsTheRunAndStopsTheEncoderBesideIt) {
 TEST_F(Jobs, AnErrorThatEndsTheRunEndsTheEncoderBesideItAndDeletesItsOutput) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
   rig.services.newDecoder = [this]() -> std::unique_ptr<media::Decoder> {
-    for (int i = 0; i < 1000 && !(Times().size() == 1 && Exists(Src("1.ogg"))); ++i) usleep(10000);
+    for (int i = 0; i < 1000 && !FirstUnderWay(); ++i) usleep(10000);
     throw std::runtime_error("no decoder");
   };
   testsupport::WriteFile(Src("2.mp3"), mediatest::Id3v23({{"TIT2", "x"}}) + std::string(4096, '\0'));

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
+#include <utility>
 
 #include "media_fixtures.h"
 #include "platform/headless/headless.h"
@@ -47,23 +47,9 @@ class Mp3Run : public ::testing::Test {
   // The argv of each encoder start, and the "stdin" lines the encoder wrote.
   std::vector<std::vector<std::string>> Starts() {
     std::vector<std::vector<std::string>> out;
-    std::istringstream in(ReadFile(log));
-    std::string word;
-    while (in >> word) {
-      if (word == "start") {
-        out.emplace_back();
-      } else if (word == "arg") {
-        size_t n;
-        in >> n;
-        in.get();
-        std::string a(n, '\0');
-        in.read(&a[0], static_cast<std::streamsize>(n));
-        out.back().push_back(a);
-      } else if (word == "stdin") {
-        std::string header, read;
-        in >> header >> read;
-        out.back().push_back("stdin " + header + " " + read);
-      }
+    for (testsupport::EncoderRecord& r : testsupport::ReadEncoderLog(log)) {
+      out.push_back(std::move(r.args));
+      if (!r.stdinFrames.empty()) out.back().push_back("stdin " + r.stdinFrames);
     }
     return out;
   }

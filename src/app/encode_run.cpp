@@ -214,7 +214,7 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot, const std::string& opt
   port::EncoderCommand command = encode::BuildCommand(encoder, optionText, source, output);
   v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
   v_.nowCount.SetText(text::Decimal(i + 1));
-  if (!parallel_) {
+  if (!Parallel()) {
     // Without the encoder's output the bar follows the file count.
     const int total = std::max(v_.list.Count(), i + 1);
     ShowProgress(hideConsole ? 0 : ui::ProgressBar::kMax * i / total);
@@ -328,7 +328,7 @@ void EncodeRun::WaitOnce() {
       FinishEntry(slot, code);
       continue;
     }
-    if (!parallel_)
+    if (!Parallel())
       if (const auto p = entry.Position()) ShowProgress(*p);
     if (v_.form.Tag() != 0 && !entry.stopAsked) {
       // The run was ended without a stop reaching this encoder: it is ended here.
@@ -341,7 +341,7 @@ void EncodeRun::WaitOnce() {
         FinishEntry(slot, code);
     }
   }
-  if (parallel_) ShowRunShare();
+  if (Parallel()) ShowRunShare();
 }
 
 EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, int jobs) {
@@ -353,7 +353,6 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
     slot.process = slot.owned.get();
     slots_.push_back(std::move(slot));
   }
-  parallel_ = slots_.size() > 1;
   handled_ = 0;
   failures_.clear();
   preparedFolder_.reset();
@@ -370,7 +369,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
     for (Slot& slot : slots_) {
       while (!slot.entry && !startFailed && v_.form.Tag() == 0 && next_ < v_.list.Count()) {
         const int i = next_++;
-        const Begin b = BeginEntry(i, slot, optionText, hideConsole, parallel_);
+        const Begin b = BeginEntry(i, slot, optionText, hideConsole, Parallel());
         if (b == Begin::Failed) ++handled_;
         if (b == Begin::StartFailed) {
           // The run ends here: the encoders still going are stopped, and
@@ -380,7 +379,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
         }
       }
     }
-    if (parallel_) ShowRunShare();
+    if (Parallel()) ShowRunShare();
     if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.entry != nullptr; })) break;
     WaitOnce();
   }

@@ -106,11 +106,12 @@ class EncodeRun {
   // With several encoders: the bar shows the share of the entries handled,
   // the running ones by how far each has come.
   void ShowRunShare();
+  // More than one encoder at once in this run.
+  bool Parallel() const { return slots_.size() > 1; }
 
   Services& s_;
   View v_;
   std::vector<Slot> slots_;
-  bool parallel_ = false;                          // more than one encoder at once
   int handled_ = 0;                                // entries finished (done or failed) in this run
   int next_ = 0;                                   // the list position of the first entry not taken yet
   std::optional<std::string> preparedFolder_;      // the output folder made for this run

@@ -9,8 +9,8 @@
 namespace testsupport {
 
 // "start <ms>", then "arg <length> <bytes>" per argument (the bytes may hold
-// blanks and line breaks, so the length decides), then "end <ms>" unless the
-// process was ended first.
+// blanks and line breaks, so the length decides), the "stdin" line when the
+// encoder read its input, then "end <ms>" unless the process was ended first.
 std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
   std::vector<EncoderRecord> out;
   std::istringstream in(ReadFile(path));
@@ -22,6 +22,10 @@ std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
     } else if (word == "end" && !out.empty()) {
       in >> out.back().end;
       out.back().ended = true;
+    } else if (word == "stdin" && !out.empty()) {
+      std::string header, read;
+      in >> header >> read;
+      out.back().stdinFrames = header + " " + read;
     } else if (word == "arg" && !out.empty()) {
       size_t n;
       in >> n;

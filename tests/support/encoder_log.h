@@ -11,6 +11,7 @@ struct EncoderRecord {
   long long start = 0, end = -1;  // milliseconds since the epoch; end stays -1 for a process that never ended
   bool ended = false;
   std::vector<std::string> args;  // argv, the program's own name first
+  std::string stdinFrames;        // with BRIMVALE_TEST_STDIN: "<frames in the header> <frames read>"
 };
 
 std::vector<EncoderRecord> ReadEncoderLog(const std::string& path);

@@ -279,10 +279,8 @@ TEST(ProgramAtHighDpi, TheMainWindowsClientAreaIs733By337) {
   const std::string exe = dir + "\\brimvale.exe";
   ASSERT_TRUE(CopyFileA((harness::ExeDir() + "\\brimvale.exe").c_str(), exe.c_str(), FALSE));
   std::string line = "\"" + exe + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(harness::StartProcess(line, dir, pi));
   const HWND window = harness::WaitForMainWindow(pi);
   RECT client{};
   if (window) {

@@ -54,6 +54,14 @@ BOOL CALLBACK FindMainWindow(HWND h, LPARAM p) {
 
 }  // namespace
 
+bool StartProcess(std::string commandLine, const std::string& folder, PROCESS_INFORMATION& pi) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  pi = {};
+  return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &pi) != 0;
+}
+
 HWND MainWindowOf(DWORD pid) {
   WindowSearch s{pid, nullptr};
   EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&s));
@@ -77,10 +85,8 @@ std::string LameBytes(const std::string& wav, const std::string& args) {
   // name looked for, which appears whole once it is done.
   std::string cmd = "/bin/sh -c \"/usr/bin/lame --quiet " + args + " " + base + ".wav " + base + ".part && mv " + base +
                     ".part " + base + ".mp3\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+  PROCESS_INFORMATION pi;
+  if (!StartProcess(cmd, "", pi)) return {};
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   const std::string mp3 = "Z:" + base + ".mp3";

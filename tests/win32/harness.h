@@ -73,6 +73,9 @@ inline std::string ClassName(HWND h) {
   return buf;
 }
 
+// Starts the command line in the folder (empty: this program's), inheriting
+// no handles; false when it could not be started.
+bool StartProcess(std::string commandLine, const std::string& folder, PROCESS_INFORMATION& pi);
 // The visible main window of the program running as process pid; null while it has none.
 HWND MainWindowOf(DWORD pid);
 // Waits up to 20 s for the started program's main window; null when none

@@ -53,10 +53,8 @@ TEST(ManyStarts, EveryFileOfFiftyQuickStartsReachesTheOneWindowAndItsSave) {
     for (int i = 0; i <= kLaterStarts; ++i) {
       const std::string name = i == 0 ? "first.wav" : "track " + std::to_string(i) + ".wav";
       std::string line = "\"" + exe + "\" \"" + name + "\"";
-      STARTUPINFOA si{};
-      si.cb = sizeof si;
-      PROCESS_INFORMATION pi{};
-      ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+      PROCESS_INFORMATION pi;
+      ASSERT_TRUE(harness::StartProcess(line, dir, pi));
       CloseHandle(pi.hThread);
       started.push_back(pi);
       expected.insert(dir + "\\" + name);

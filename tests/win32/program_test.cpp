@@ -95,10 +95,8 @@ TEST(Program, ListsTheSavedEntriesThenTheArgumentsAndSavesThemOnClose) {
   // A quoted argument with a blank arrives whole and without its quotes; "-x" is no switch,
   // and as a relative name it is made absolute against the folder the program started in.
   std::string line = "\"" + exe + "\" \"C:\\my music\\a b.wav\" -x " + saved;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(harness::StartProcess(line, dir, pi));
   const HWND window = harness::WaitForMainWindow(pi);
   ASSERT_NE(window, nullptr) << "the main window did not appear";
   PostMessageA(window, WM_CLOSE, 0, 0);

@@ -204,10 +204,8 @@ TEST_F(ShellVerbRegistry, TheProgramRegistersItsOwnQuotedPathWhenItSavesOnClose)
     std::fclose(f);
   }
   std::string line = "\"" + exe + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(harness::StartProcess(line, dir, pi));
   HWND found = nullptr;
   for (int i = 0; i < 400 && !found; ++i) {
     if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;

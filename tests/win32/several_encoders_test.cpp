@@ -282,10 +282,8 @@ TEST_F(SeveralEncoders, TheProgramItselfRunsAsManyAtOnceAsItsSettingsSay) {
   harness::WriteBytes(ini, settings);
   SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "400");
   std::string line = "\"" + exe + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, home.c_str(), &si, &pi));
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(harness::StartProcess(line, home, pi));
   const HWND window = harness::WaitForMainWindow(pi);
   HWND start = nullptr;
   if (window) EnumChildWindows(window, &FindStartButton, reinterpret_cast<LPARAM>(&start));
