@@ -21,6 +21,8 @@ const char* const kReasonSameOutput = "同じ出力先のファイルが先に�
 const char* const kReasonNoOutput = "出力ファイルができませんでした";
 const char* const kReasonQuoteInPath = "ファイル名に \" が含まれています";
 const char* const kReasonCommandTooLong = "コマンドラインが長すぎます";
+const char* const kReasonFolderRefused = "出力先のフォルダに書き込めません";
+const char* const kReasonNotReplaced = "出力先のファイルを置き換えられません";
 
 std::string ExitCodeReason(int code) { return "終了コード " + text::Decimal(code); }
 
@@ -106,6 +108,7 @@ class EncodeRun::Entry {
   int index = 0;
   std::string source;
   std::string output;
+  std::string temp;        // the file the encoder writes, renamed to output when whole
   port::FileStamp before;  // what stood at the output path before the encoder started
   ErrorSink errors;
   std::unique_ptr<media::Decoder> decoder;
@@ -127,20 +130,26 @@ class EncodeRun::Entry {
   }
 };
 
-EncodeRun::EncodeRun(Services& services, const View& view) : s_(services), v_(view) {}
+EncodeRun::EncodeRun(Services& services, const View& view, TempOutputs& temps)
+    : s_(services), v_(view), temps_(temps) {}
 
 EncodeRun::~EncodeRun() {
   // A run left by an exception ends the encoders it started, so that none
   // writes on unwatched, and deletes what they wrote.
+  bool any = false;
   for (Slot& slot : slots_) {
     if (!slot.entry) continue;
+    any = true;
     try {
       slot.process->Terminate();
-      const port::FileStamp after = s_.fs.Stat(slot.entry->output);
-      if (after.exists && after != slot.entry->before) s_.fs.RemoveFile(slot.entry->output);
+      s_.fs.RemoveFile(slot.entry->temp);
     } catch (...) {
     }
   }
+  if (any) try {
+      temps_.AllGone();
+    } catch (...) {
+    }
 }
 
 void EncodeRun::Stop() { StopAll(); }
@@ -237,6 +246,7 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot, const std::string& opt
   // the old one that reads MP3 itself. A source that cannot be read goes to
   // the encoder as it is, which says why it cannot read it.
   std::optional<std::string> head;
+  std::vector<std::string> pipeArgs;  // the tag options of a source fed through standard input
   if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits))
     if (const auto first = s_.fs.ReadBytes(source, 0, 10))
       head = s_.fs.ReadBytes(source, 0, media::HeadBytesWanted(*first));
@@ -247,29 +257,42 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot, const std::string& opt
     const std::optional<std::string> header = media::WavHeader(f.channels, f.rate, 16, f.frames);
     if (!header) return fail(media::kTooLongForWav);
     const std::string last128 = s_.fs.ReadBytes(source, -128, 128).value_or("");
-    std::vector<std::string> extra;
-    if (s_.traits.utf8TagOption) extra.push_back("--utf8");
+    if (s_.traits.utf8TagOption) pipeArgs.push_back("--utf8");
     for (std::string& t : media::TagOptions(media::ReadTags(*head, last128, s_.tagOptions)))
-      extra.push_back(std::move(t));
-    command = encode::BuildPipeCommand(encoder, optionText, extra, output);
+      pipeArgs.push_back(std::move(t));
+    command = encode::BuildPipeCommand(encoder, optionText, pipeArgs, output);
     if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong)
       return fail(kReasonCommandTooLong);
     entry->stream = std::make_unique<WavStream>(*header, *entry->decoder);
   }
 
   const std::string outputKey = s_.fs.ComparablePath(output);
-  // What stood at the output path before this encoder: Stop deletes the
-  // output only when the encoder created or changed it.
+  // What stood at the output path before this encoder, so that no later
+  // entry of the run writes it again under another name.
   entry->before = s_.fs.Stat(output);
   // Claimed in list order: of two entries with one output, the later fails,
   // also while the earlier is still running.
   if (!Claim(outputKey, entry->before)) return fail(kReasonSameOutput);
+  const std::optional<std::string> temp = temps_.CreateFor(output);
+  if (!temp) return fail(kReasonFolderRefused);
+  entry->temp = *temp;
+  // The encoder writes the temporary file; everything else on the command
+  // line stays as built for the output.
+  command = entry->stream ? encode::BuildPipeCommand(encoder, optionText, pipeArgs, entry->temp)
+                          : encode::BuildCommand(encoder, optionText, source, entry->temp);
+  if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong) {
+    s_.fs.RemoveFile(entry->temp);
+    return fail(kReasonCommandTooLong);
+  }
   port::StartOptions start;
   start.hideConsole = hideConsole;
   start.input = entry->stream.get();
   start.errors = &entry->errors;
   start.belowNormal = belowNormal;
-  if (!slot.process->Start(command, start)) return Begin::StartFailed;
+  if (!slot.process->Start(command, start)) {
+    s_.fs.RemoveFile(entry->temp);
+    return Begin::StartFailed;
+  }
   slot.entry = std::move(entry);
   return Begin::Started;
 }
@@ -280,22 +303,29 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   // from or writes into this entry once it is gone.
   if (code == port::kStillActive) slot.process->Terminate();
   ++handled_;
-  const port::FileStamp after = s_.fs.Stat(entry->output);
-  ClaimFile(after);
   const bool decodeFailed = entry->decoder && entry->decoder->Failed();
-  if (entry->stopAsked || decodeFailed) {
-    // A stopped encoder, or one whose stream broke off, leaves a file that
-    // only looks finished; an older file it never touched stays.
-    if (after.exists && after != entry->before) s_.fs.RemoveFile(entry->output);
+  // Only an encoder that ended well with something written leaves a whole
+  // file: a stopped one, one whose stream broke off, or one that failed
+  // leaves a file that only looks finished, and the output's name keeps
+  // what stood there.
+  const port::FileStamp written = s_.fs.Stat(entry->temp);
+  const bool whole =
+      !entry->stopAsked && !decodeFailed && code == 0 && written.exists && !written.folder && written.size > 0;
+  if (whole && !s_.fs.ReplaceFile(entry->temp, entry->output)) {
+    s_.fs.RemoveFile(entry->temp);
+    Fail(entry->index, entry->source, kReasonNotReplaced);
+    return;
   }
+  if (!whole && written.exists) s_.fs.RemoveFile(entry->temp);
+  ClaimFile(s_.fs.Stat(entry->output));
   if (entry->stopAsked) return;
   if (decodeFailed) {
     Fail(entry->index, entry->source, entry->decoder->Reason());
   } else if (code != 0) {
     const std::string said = entry->errors.Reason();
     Fail(entry->index, entry->source, said.empty() ? ExitCodeReason(code) : s_.app.ToUtf8(said));
-  } else if (!after.exists) {
-    // An encoder that ends without its output file has failed as well.
+  } else if (!whole) {
+    // An encoder that ends without writing its output has failed as well.
     Fail(entry->index, entry->source, kReasonNoOutput);
   }
 }
@@ -387,6 +417,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
   failed_.clear();
   for (auto& f : failures_) failed_.push_back(std::move(f.second));
   slots_.clear();
+  temps_.AllGone();
   if (startFailed) return End::StartFailed;
   return v_.form.Tag() == 0 ? End::Finished : End::Stopped;
 }

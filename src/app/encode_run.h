@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/services.h"
+#include "app/temp_outputs.h"
 #include "ui/ui.h"
 
 namespace app {
@@ -21,6 +22,8 @@ extern const char* const kReasonSameOutput;      // "同じ出力先のファイ
 extern const char* const kReasonNoOutput;        // "出力ファイルができませんでした"
 extern const char* const kReasonQuoteInPath;     // "ファイル名に \" が含まれています"
 extern const char* const kReasonCommandTooLong;  // "コマンドラインが長すぎます"
+extern const char* const kReasonFolderRefused;   // "出力先のフォルダに書き込めません"
+extern const char* const kReasonNotReplaced;     // "出力先のファイルを置き換えられません"
 // "終了コード <code>": an encoder that failed without a word.
 std::string ExitCodeReason(int code);
 
@@ -29,7 +32,9 @@ std::string ExitCodeReason(int code);
 // several encoders at once, the next entry starts as soon as one is free. A
 // stop is honoured, and the entries that failed are collected with their
 // reasons. An MP3 source is decoded here and handed to the encoder as a WAV
-// stream on its standard input.
+// stream on its standard input. Each encoder writes into a temporary file
+// beside its output, which takes the output's place only when the encoder
+// ended well and wrote something; the output's name is untouched otherwise.
 class EncodeRun {
  public:
   // The controls the run reads its entries and folders from and shows its
@@ -45,7 +50,7 @@ class EncodeRun {
     ui::ProgressBar* progress = nullptr;  // how far the current file (or the run) has come
   };
 
-  EncodeRun(Services& services, const View& view);
+  EncodeRun(Services& services, const View& view, TempOutputs& temps);
   ~EncodeRun();
 
   enum class End {
@@ -111,6 +116,7 @@ class EncodeRun {
 
   Services& s_;
   View v_;
+  TempOutputs& temps_;
   std::vector<Slot> slots_;
   int handled_ = 0;                                // entries finished (done or failed) in this run
   int next_ = 0;                                   // the list position of the first entry not taken yet

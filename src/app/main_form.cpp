@@ -22,6 +22,12 @@ constexpr size_t kFailuresNamed = 5;
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+// The journal of the folders that hold temporary outputs, beside the settings file.
+std::string JournalPath(const std::string& settingsPath, const text::PathRules& rules) {
+  const size_t sep = text::FindLastOf(settingsPath, rules.separators, rules.codePage);
+  return (sep == std::string::npos ? std::string() : settingsPath.substr(0, sep + 1)) + "brimvale.parts";
+}
+
 // Names with their line breaks shown, for a message.
 std::string Visible(std::string s) {
   std::string out;
@@ -75,7 +81,8 @@ TOggEncodeF::TOggEncodeF(Services& services, TAboutF& about, TEncodeOptionF& opt
       barProgress(form_->Get<ui::ProgressBar>("barProgress")),
       folderDialog1_(services.folders, form_->NativeHandle(), services.traits.path),
       settingsFile_(services.settings, services.traits.maxProfileValue, services.traits.newline,
-                    [&app = services.app](const std::string& t) { return app.ToUtf8(t); }) {
+                    [&app = services.app](const std::string& t) { return app.ToUtf8(t); }),
+      temps_(services.fs, services.traits.path, JournalPath(services.settings.Path(), services.traits.path)) {
   edtOggPath.SetText(s_.traits.defaultEncoder);
 }
 
@@ -95,6 +102,10 @@ void TOggEncodeF::FormShow() {
       form.channel_->Listen(form, form.form_->NativeHandle());
     }
   } listen{*this};
+  // What a killed run left beside its outputs goes once the window is up.
+  s_.app.Post([this] {
+    if (!run_) temps_.RemoveAbandoned();
+  });
   // Drop acceptance is switched on by the front end for a form that accepts drops.
   LoadSettings();
   // A relative argument names a file of the folder the program was started in;
@@ -345,7 +356,8 @@ void TOggEncodeF::btnStartEncodeClick() {
   if (run_) return;
   if (!ConfirmOldEncoder(edtOggPath.Text())) return;
   EncodeRun run(s_,
-                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress});
+                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress},
+                temps_);
   run_ = &run;
   struct RunEnd {
     TOggEncodeF& form;

@@ -101,6 +101,7 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   ui::ProgressBar& barProgress;
   widgets::TFolderDialog folderDialog1_;  // FolderDialog1, every property at its default
   settings::SettingsFile settingsFile_;
+  TempOutputs temps_;  // the encoders' temporary files, and the journal of their folders
 
   EncodeRun* run_ = nullptr;    // the run on the stack of the Start handler, if any
   bool closeRefused_ = false;   // a close was refused once because the save failed

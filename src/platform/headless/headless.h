@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ class HeadlessApp : public ui::App {
   void OpenUrl(const std::string& url) override;
 
   // Queues an action for the next pass of message handling and wakes a wait.
-  void Post(std::function<void()> action);
+  void Post(std::function<void()> action) override;
 
   // Forms created so far, by name.
   HeadlessForm& FormNamed(const std::string& name);
@@ -126,6 +127,7 @@ class HeadlessApp : public ui::App {
  private:
   friend class HeadlessForm;
   std::string title_;
+  std::mutex postedLock_;
   std::deque<std::function<void()>> posted_;
   std::vector<HeadlessForm*> forms_;
   std::unique_ptr<Wakeup> wakeup_;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/posix/desktop_verb.h"
+#include "platform/posix/files.h"
 
 namespace posix {
 namespace {
@@ -551,32 +552,7 @@ std::optional<std::string> ReadTextFile(const std::string& path, bool* failed) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& content, mode_t mode, bool forceMode) {
-  // Through a symbolic link to its target, so that a linked file stays linked.
-  std::string target = path;
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved)) return false;
-    target = resolved;
-  }
-  if (!forceMode && stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  const std::string tmp = target + ".brimvale-" + std::to_string(getpid());
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  return ReplaceFileContent(path, content, FileMode{mode, forceMode});
 }
 
 std::string AddDefaultLines(const std::string& text, const std::vector<std::string>& add, AddedDefaults& added) {

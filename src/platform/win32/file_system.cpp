@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/settings_store.h"
 #include "platform/win32/text.h"
 
 namespace win32 {
@@ -98,6 +99,7 @@ port::FileStamp Win32FileSystem::Stat(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(h, &info)) {
     f.exists = true;
+    f.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     f.device = info.dwVolumeSerialNumber;
     f.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     f.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -150,6 +152,70 @@ std::optional<std::string> Win32FileSystem::ReadBytes(const std::string& path, i
   if (!ok) return std::nullopt;
   out.resize(got);
   return out;
+}
+
+port::FileSystem::Created Win32FileSystem::CreateNewFile(const std::string& path) {
+  // CREATE_NEW fails on anything at the path, a link included.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? Created::Exists : Created::Failed;
+  }
+  CloseHandle(h);
+  return Created::Yes;
+}
+
+bool Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = d.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(h, &d));
+  FindClose(h);
+  return names;
+}
+
+bool Win32FileSystem::WriteFile(const std::string& path, const std::string& content) {
+  return IniFileStore(path).Write(content);
+}
+
+namespace {
+
+uint64_t CreationTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+std::string Win32FileSystem::InstanceTag() {
+  return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(CreationTime(GetCurrentProcess()));
+}
+
+bool Win32FileSystem::InstanceRunning(const std::string& tag) {
+  const size_t dash = tag.find('-');
+  const std::string pid = tag.substr(0, dash);
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 10) return true;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(std::stoul(pid)));
+  // No such process; a process that cannot be opened runs (for another user).
+  if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  if (running && dash != std::string::npos) running = std::to_string(CreationTime(h)) == tag.substr(dash + 1);
+  CloseHandle(h);
+  return running;
 }
 
 }  // namespace win32
