@@ -19,7 +19,8 @@
 //   BRIMVALE_TEST_TIMES_DIR  write a file of its own into this folder, for runs
 //                            of several at once: "start <ms>", "priority <p>"
 //                            (the nice value on Linux, the priority class on
-//                            Windows), "output <path>", the "stdin" line of
+//                            Windows), "source <argument before --output=>",
+//                            "output <path>", the "stdin" line of
 //                            BRIMVALE_TEST_STDIN, and "end <ms>" once the run
 //                            time has passed
 // A record is "start <ms>\n", then "arg <length> <bytes>\n" per argument, then
@@ -139,13 +140,16 @@ int main(int argc, char** argv) {
     }
   }
   std::string record = "start " + std::to_string(NowMs()) + "\n";
-  std::string output;
+  std::string output, source;
   bool fail = false;
   const char* failIf = Env("BRIMVALE_TEST_FAIL_IF");
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     record += "arg " + std::to_string(a.size()) + " " + a + "\n";
-    if (i > 0 && a.rfind("--output=", 0) == 0) output = a.substr(9);
+    if (i > 0 && a.rfind("--output=", 0) == 0) {
+      output = a.substr(9);
+      source = argv[i - 1];
+    }
     if (i > 0 && failIf && a.find(failIf) != std::string::npos) fail = true;
   }
   Append(record);
@@ -154,7 +158,7 @@ int main(int argc, char** argv) {
     times =
         std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) + ".times";
     AppendTo(times.c_str(), "start " + std::to_string(NowMs()) + "\npriority " + std::to_string(Priority()) +
-                                "\noutput " + output + "\n");
+                                "\nsource " + source + "\noutput " + output + "\n");
   }
 
   if (Env("BRIMVALE_TEST_STDIN")) {
