@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "app/encode_run.h"
+#include "media/ogg.h"
 #include "media_fixtures.h"
 #include "support/encoder_log.h"
 #include "support/files.h"
@@ -126,6 +128,61 @@ TEST(Oggenc, AFailedEncodeLeavesAnOlderOutputAsItWas) {
     EXPECT_NE(rig.app.messages[0].find(c.source + ": " + c.said), std::string::npos) << rig.app.messages[0];
   }
   if (mounted) umount(full.c_str());
+}
+
+// A file on disk read and written as the rewrite of the comment header sees it.
+struct DiskFile : media::ByteSource, media::ByteSink {
+  explicit DiskFile(std::string p) : path(std::move(p)) {}
+  std::optional<std::string> Read(uint64_t offset, size_t size) override {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string s(size, '\0');
+    in.read(&s[0], static_cast<std::streamsize>(size));
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+  }
+  bool Write(std::string_view b) override {
+    std::ofstream(path, std::ios::binary | std::ios::app).write(b.data(), static_cast<std::streamsize>(b.size()));
+    return true;
+  }
+  std::string path;
+};
+
+// oggenc's own output with comments added to its comment header: the tools
+// of vorbis-tools find no fault, decode the same samples, and list the comments.
+TEST(Oggenc, CommentsAddedToItsOutputReadBackWithTheSameAudio) {
+  const testsupport::TempDir tmp("brimvale-oggenc");
+  const std::string dir = tmp.path;
+  testsupport::WriteFile(dir + "/a.wav", mediatest::Wav(44100, 2, 44100 * 3));
+  int status = -1;
+  mediatest::Run(
+      "oggenc -Q -t Title " + mediatest::Quote(dir + "/a.wav") + " -o " + mediatest::Quote(dir + "/a.ogg") + " 2>&1",
+      &status);
+  ASSERT_EQ(status, 0);
+  media::Picture cover;
+  cover.mime = "image/jpeg";
+  cover.data = "\xff\xd8\xff\xe0" + std::string(300000, '\x5a');
+  const std::vector<std::string> added = {"ALBUMARTIST=アルバムの人", "DISCNUMBER=2", "COMPOSER=作曲者",
+                                          "COMMENT=a comment",
+                                          "METADATA_BLOCK_PICTURE=" + media::Base64(media::PictureBlock(cover))};
+  DiskFile in(dir + "/a.ogg"), out(dir + "/b.ogg");
+  ASSERT_EQ(media::AddVorbisComments(in, out, added), media::Rewrite::Done);
+
+  const std::string info = mediatest::Run("ogginfo " + mediatest::Quote(out.path) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
+  EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+  const std::string listed = mediatest::Run("vorbiscomment -l " + mediatest::Quote(out.path), &status);
+  EXPECT_EQ(status, 0);
+  for (const std::string& c : added) EXPECT_NE(listed.find(c), std::string::npos) << c.substr(0, 40);
+  EXPECT_NE(listed.find("title=Title"), std::string::npos) << listed.substr(0, 200);
+  for (const char* f : {"a", "b"})
+    mediatest::Run("oggdec -Q -R " + mediatest::Quote(dir + "/" + f + ".ogg") + " -o " +
+                   mediatest::Quote(dir + "/" + f + ".raw"));
+  const std::string pcm = testsupport::ReadFile(dir + "/a.raw");
+  EXPECT_GT(pcm.size(), 44100u * 4 * 2);
+  EXPECT_TRUE(pcm == testsupport::ReadFile(dir + "/b.raw")) << "the samples differ";
 }
 
 }  // namespace
