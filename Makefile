@@ -110,7 +110,7 @@ test-fuzz: build-fuzz
 # gives its coverage.
 FUZZ_SECONDS ?= 180
 fuzz: build-fuzz
-	for t in profile text args id3; do mkdir -p build/fuzz/corpus/$$t && \
+	for t in profile text args id3 ogg; do mkdir -p build/fuzz/corpus/$$t && \
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 
