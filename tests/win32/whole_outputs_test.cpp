@@ -510,4 +510,31 @@ TEST_F(WholeOutputsProgram, AKilledProgramsTemporaryFileGoesAtTheNextStartAndARu
   EXPECT_FALSE(Exists(music + "\\a.ogg"));
 }
 
+TEST_F(WholeOutputsProgram, ATemporaryFileHeldPastTheRunsEndIsRemovedByTheNextStart) {
+  SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "60000");
+  PROCESS_INFORMATION first;
+  const HWND window = StartProgram(first);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(Press(window, "開始(&G)..."));
+  ASSERT_TRUE(Within20s([&] { return !WrittenTemp().empty(); }));
+  const std::string temp = WrittenTemp();
+  // Another program holds the file from before Stop until after the program has closed.
+  HANDLE other = Hold(temp);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const std::string ini = home + "\\brimvale.ini";
+  DeleteFileA(ini.c_str());
+  ASSERT_TRUE(Press(window, "停止(&S)"));
+  // The run saves the settings as it ends.
+  EXPECT_TRUE(Within20s([&] { return Exists(ini); }));
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(first.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_TRUE(Exists(temp));
+  CloseHandle(other);
+
+  PROCESS_INFORMATION next;
+  ASSERT_NE(StartProgram(next), nullptr);
+  EXPECT_TRUE(Within20s([&] { return !Exists(temp); })) << temp;
+  EXPECT_FALSE(Exists(music + "\\a.ogg"));
+}
+
 }  // namespace
