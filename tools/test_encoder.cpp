@@ -9,6 +9,9 @@
 //   BRIMVALE_TEST_CRASH      1: end by abort()
 //   BRIMVALE_TEST_FLOOD_KB   write this many KiB to standard output first
 //   BRIMVALE_TEST_NO_OUTPUT  1: write no output file
+//   BRIMVALE_TEST_HOLD_OUTPUT 1: keep the output file open until the run time
+//                            has passed, as an encoder does while it writes
+//                            (on Windows shared for reading and writing only)
 //   BRIMVALE_TEST_IGNORE_TERM 1: ignore SIGTERM from the start (before anything is written)
 //   BRIMVALE_TEST_PID_FILE   append "<pid>\n" to this file before the record
 //   BRIMVALE_TEST_STDIN      1: read a WAV stream from standard input to its end
@@ -177,10 +180,15 @@ int main(int argc, char** argv) {
     for (long n = std::atol(kb); n > 0; --n) std::fwrite(block.data(), 1, block.size(), stdout);
     std::fflush(stdout);
   }
+  FILE* held = nullptr;
   if (!output.empty() && !Env("BRIMVALE_TEST_NO_OUTPUT")) {
     if (FILE* f = std::fopen(output.c_str(), "wb")) {
       std::fputs("OggS test output\n", f);
-      std::fclose(f);
+      std::fflush(f);
+      if (Env("BRIMVALE_TEST_HOLD_OUTPUT"))
+        held = f;
+      else
+        std::fclose(f);
     }
   }
   long sleepMs = 0;
@@ -198,6 +206,7 @@ int main(int argc, char** argv) {
   else if (sleepMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
   if (Env("BRIMVALE_TEST_CRASH")) std::abort();
+  if (held) std::fclose(held);
   Append("end " + std::to_string(NowMs()) + "\n");
   if (!times.empty()) AppendTo(times.c_str(), "end " + std::to_string(NowMs()) + "\n");
   if (fail) return 1;
