@@ -22,6 +22,21 @@ TEST(OptionText, BitRatesAndRawMode) {
   for (const Case& c : cases) EXPECT_EQ(encode::BuildOptionText(c.index, c.raw), c.text) << c.index;
 }
 
+// A quality counts only without a bit rate ("指定しない"), and only 0 to 10.
+TEST(OptionText, QualityWithoutABitRate) {
+  struct Case {
+    int index, quality;
+    bool raw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 6, false, "-q 6 "}, {0, 0, false, "-q 0 "},   {0, 10, true, "-q 10 -r "}, {0, -1, false, ""},
+      {0, 11, false, ""},     {1, 6, false, "-b 128 "}, {-1, 6, false, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(encode::BuildOptionText(c.index, c.raw, c.quality), c.text) << c.index << " " << c.quality;
+}
+
 TEST(OutputPath, WindowsForms) {
   const Traits w = Traits::Windows();
   struct Case {

@@ -56,8 +56,8 @@ TEST(TabOrder, FollowsTheDesignedPositionsPerContainer) {
                                       "btnBrowseOgg", "btnAddList", "btnDelList", "btnClearList", "btnPlaySound",
                                       "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir", "btnStopEncode"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
-            (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "cboJobs", "btnOk",
-                                      "btnCancel"}));
+            (std::vector<std::string>{"cboBitRate", "chkRawMode", "cboQuality", "cboIfExists", "chkShellExt",
+                                      "chkHideConsole", "cboJobs", "btnOk", "btnCancel"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::AboutFormDesc())), std::vector<std::string>{"Button1"});
 }
 

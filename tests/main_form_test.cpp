@@ -480,6 +480,38 @@ TEST_F(MainForm, SettingsRoundTrips) {
 }
 
 // Hostile file names reach the encoder as exactly one argument each, with no shell between.
+// The quality without a bit rate and what a run does with an output that
+// exists: read into their ranges, saved as chosen, and the quality on the
+// encoder's command line when no bit rate is chosen.
+TEST_F(MainForm, QualityAndIfExistsAreReadIntoRangeSavedAndPassedOn) {
+  struct Case {
+    const char* file;
+    int quality;
+    bool skip;
+  };
+  for (const Case& c :
+       {Case{"", -1, false}, Case{"[Option]\nQuality=6\nIfExists=1\n", 6, true},
+        Case{"[Option]\nQuality=11\nIfExists=2\n", 10, false}, Case{"[Option]\nQuality=-5\nIfExists=x\n", -1, false},
+        Case{"[Option]\nQuality=0\nIfExists=0\n", 0, false}}) {
+    store.content = c.file;
+    main.LoadSettings();
+    EXPECT_EQ(options.Quality(), c.quality) << c.file;
+    EXPECT_EQ(options.SkipExisting(), c.skip) << c.file;
+    main.SaveSettings();
+    EXPECT_EQ(Saved().ReadInteger("Option", "Quality", 99), c.quality) << c.file;
+    EXPECT_EQ(Saved().ReadInteger("Option", "IfExists", 99), c.skip ? 1 : 0) << c.file;
+  }
+  options.SetBitRateIndex(0);
+  options.SetQuality(6);
+  Fill({Src("a.wav")});
+  form().Click("btnStartEncode");
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_GE(records[0].args.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(records[0].args.begin() + 1, records[0].args.begin() + 3),
+            (std::vector<std::string>{"-q", "6"}));
+}
+
 TEST_F(MainForm, AHugeCountIsBounded) {
   // Also a count too large for 32 bits, which once read as no entries at all.
   for (const std::string count :

@@ -302,7 +302,7 @@ bool TOggEncodeF::ConfirmOldEncoder(const std::string& encoderPath) {
 }
 
 std::string TOggEncodeF::BuildOptionText() {
-  return encode::BuildOptionText(options_.BitRateIndex(), options_.RawMode());
+  return encode::BuildOptionText(options_.BitRateIndex(), options_.RawMode(), options_.Quality());
 }
 
 void TOggEncodeF::EnterProgressView() {
@@ -427,6 +427,8 @@ settings::Values TOggEncodeF::HeldSettings(bool withList) {
   v.hideConsole = options_.HideConsole();
   v.shellExt = options_.ShellExt();
   v.jobs = options_.Jobs();
+  v.quality = options_.Quality();
+  v.ifExists = options_.SkipExisting() ? 1 : 0;
   if (withList)
     for (int i = 0; i < lstSrcFile.Count(); ++i) v.list.push_back(lstSrcFile.Item(i));
   return v;
@@ -445,6 +447,8 @@ void TOggEncodeF::LoadSettings() {
   options_.SetHideConsole(v.hideConsole);
   options_.SetShellExt(v.shellExt);
   options_.SetJobs(v.jobs);
+  options_.SetQuality(v.quality);
+  options_.SetSkipExisting(v.ifExists == 1);
   lstSrcFile.Clear();
   for (const std::string& entry : v.list) lstSrcFile.Append(entry);
   if (r.listCount > settings::kMaxListCount)

@@ -31,7 +31,7 @@ Traits Traits::Posix() {
   return t;
 }
 
-std::string BuildOptionText(int bitRateIndex, bool rawMode) {
+std::string BuildOptionText(int bitRateIndex, bool rawMode, int quality) {
   // Bit rates of the entries 1 to 5 in kb/s; entry 0 leaves the encoder's default quality.
   static const char* const kRates[] = {nullptr, "128", "160", "192", "256", "350"};
   std::string s;
@@ -39,6 +39,8 @@ std::string BuildOptionText(int bitRateIndex, bool rawMode) {
     s += "-b ";
     s += kRates[bitRateIndex];
     s += ' ';
+  } else if (bitRateIndex == 0 && quality >= 0 && quality <= 10) {
+    s += "-q " + text::Decimal(quality) + " ";
   }
   if (rawMode) s += "-r ";
   return s;

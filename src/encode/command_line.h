@@ -30,9 +30,10 @@ struct Traits {
   static Traits Posix();
 };
 
-// "-b <kbps> " for the bit-rate entries 1 to 5, nothing for entry 0 or none;
-// "-r " appended in raw mode.
-std::string BuildOptionText(int bitRateIndex, bool rawMode);
+// "-b <kbps> " for the bit-rate entries 1 to 5; for entry 0 ("指定しない")
+// "-q <quality> " when a quality of 0 to 10 is chosen, else nothing; nothing
+// for no entry; "-r " appended in raw mode.
+std::string BuildOptionText(int bitRateIndex, bool rawMode, int quality = -1);
 
 // The folder text without one trailing separator.
 std::string PrepareOutputFolder(const std::string& folder, const Traits& traits);
