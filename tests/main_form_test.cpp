@@ -287,7 +287,8 @@ TEST_F(MainForm, AddAndDropAppendInOrder) {
   EXPECT_TRUE(app.openFileRequests[0].multiSelect);
   EXPECT_EQ(app.openFileRequests[0].filter,
             "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
-            "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*");
+            "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*|"
+            "音声ファイル (*.wav;*.mp3;*.flac;*.aif;*.aiff)|*.wav;*.mp3;*.flac;*.aif;*.aiff");
   form().Drop({"/m/folder", "/m/c.wav"});
   EXPECT_EQ(Items(),
             (std::vector<std::string>{"/m/a.wav", "/m/a.wav", "/m/b.wav", "/m/a.wav", "/m/folder", "/m/c.wav"}));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -183,6 +184,74 @@ TEST(Oggenc, CommentsAddedToItsOutputReadBackWithTheSameAudio) {
   const std::string pcm = testsupport::ReadFile(dir + "/a.raw");
   EXPECT_GT(pcm.size(), 44100u * 4 * 2);
   EXPECT_TRUE(pcm == testsupport::ReadFile(dir + "/b.raw")) << "the samples differ";
+}
+
+// An AIFF file of the PCM of a 16-bit WAV made by mediatest::Wav.
+std::string AiffOf(const std::string& wav, uint16_t channels, uint32_t frames) {
+  auto be16 = [](std::string& s, uint16_t v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+  };
+  auto be32 = [&](std::string& s, uint32_t v) {
+    be16(s, static_cast<uint16_t>(v >> 16));
+    be16(s, static_cast<uint16_t>(v & 0xFFFF));
+  };
+  std::string comm = "COMM";
+  be32(comm, 18);
+  be16(comm, channels);
+  be32(comm, frames);
+  be16(comm, 16);
+  comm += std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);  // 44100 as an 80-bit extended number
+  std::string ssnd = "SSND";
+  const std::string pcm = wav.substr(44);
+  be32(ssnd, static_cast<uint32_t>(8 + pcm.size()));
+  be32(ssnd, 0);
+  be32(ssnd, 0);
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    ssnd += pcm[i + 1];
+    ssnd += pcm[i];
+  }
+  std::string form = "FORM";
+  be32(form, static_cast<uint32_t>(4 + comm.size() + ssnd.size()));
+  return form + "AIFF" + comm + ssnd;
+}
+
+// FLAC and AIFF go to the encoder by name, as WAV does: whole, and FLAC's own
+// comments carried by the encoder.
+TEST(Oggenc, FlacAndAiffSourcesEncodeWholeWithFlacsTags) {
+  const testsupport::TempDir tmp("brimvale-oggenc");
+  const std::string dir = tmp.path;
+  const uint32_t frames = 44100 * 2;
+  const std::string wav = mediatest::Wav(44100, 2, frames);
+  testsupport::WriteFile(dir + "/s.wav", wav);
+  int status = -1;
+  mediatest::Run("flac -s -f --tag=TITLE=フラックの曲 --tag=ARTIST=Someone -o " + mediatest::Quote(dir + "/a.flac") +
+                     " " + mediatest::Quote(dir + "/s.wav"),
+                 &status);
+  ASSERT_EQ(status, 0);
+  testsupport::WriteFile(dir + "/b.aiff", AiffOf(wav, 2, frames));
+  testsupport::WriteFile(dir + "/c.AIF", AiffOf(wav, 2, frames));
+
+  testsupport::HeadlessProgram rig;
+  rig.options.SetBitRateIndex(1);
+  rig.main.form().Get<ui::Control>("edtOggPath").SetText("oggenc");
+  for (const char* f : {"/a.flac", "/b.aiff", "/c.AIF"}) rig.List().Append(dir + f);
+  rig.main.btnStartEncodeClick();
+  EXPECT_EQ(rig.List().Count(), 0);
+  EXPECT_TRUE(rig.app.messages.empty()) << rig.app.messages[0];
+  for (const char* out : {"/a.ogg", "/b.ogg", "/c.ogg"}) {
+    const std::string info = mediatest::Run("ogginfo " + mediatest::Quote(dir + out), &status);
+    EXPECT_EQ(status, 0) << out << info;
+    const size_t at = info.find("Playback length: ");
+    ASSERT_NE(at, std::string::npos) << out << info;
+    int minutes = -1;
+    double seconds = -1;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Playback length: %dm:%lfs", &minutes, &seconds), 2) << out;
+    EXPECT_NEAR(minutes * 60 + seconds, 2.0, 0.05) << out;
+  }
+  const std::string listed = mediatest::Run("vorbiscomment -l " + mediatest::Quote(dir + "/a.ogg"));
+  EXPECT_NE(listed.find("TITLE=フラックの曲"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("ARTIST=Someone"), std::string::npos) << listed;
 }
 
 }  // namespace

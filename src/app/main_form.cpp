@@ -13,9 +13,11 @@ const char* const kLineBreakRefused = "名前に改行を含むファイルは�
 
 namespace {
 
+// The first entry is the one shown first; every audio file the encoder takes comes last.
 const char* const kAddFilter =
     "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
-    "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*";
+    "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*|"
+    "音声ファイル (*.wav;*.mp3;*.flac;*.aif;*.aiff)|*.wav;*.mp3;*.flac;*.aif;*.aiff";
 
 // Entries named in the failure message before the rest are only counted.
 constexpr size_t kFailuresNamed = 5;
