@@ -36,6 +36,9 @@ class Control {
   virtual void SetFocus() = 0;
 };
 
+// Where a run has got with an entry, shown as a small mark before it.
+enum class Mark { None, Running, Done, Failed, Skipped };
+
 class ListBox : public Control {
  public:
   virtual int Count() const = 0;
@@ -50,6 +53,12 @@ class ListBox : public Control {
   // The current entry (the one with the list's focus), -1 when there is none.
   virtual int ItemIndex() const = 0;
   virtual void SetItemIndex(int i) = 0;
+  // The entry's mark, and the text shown while the pointer rests on it (a
+  // failed entry's reason). Both stay with the entry when others are deleted;
+  // a new entry has none. An index that names no entry is passed over.
+  virtual void SetMark(int i, Mark mark, const std::string& tip = {}) = 0;
+  virtual Mark MarkOf(int i) const = 0;
+  virtual std::string TipOf(int i) const = 0;
 };
 
 class CheckBox : public Control {

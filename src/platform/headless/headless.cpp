@@ -42,17 +42,16 @@ class HListBox : public Impl<ui::ListBox> {
  public:
   HListBox(const ui::ControlDesc& d, HeadlessForm& f, const int& capacity) : Impl(d, f), capacity_(capacity) {}
   int Count() const override { return static_cast<int>(items_.size()); }
-  std::string Item(int i) const override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
-    return items_[i].first;
-  }
+  std::string Item(int i) const override { return At(i).text; }
   void Append(const std::string& t) override {
     if (Count() >= capacity_) throw base::Error(base::kListInsertError);
-    items_.push_back({t, false});
+    Entry e;
+    e.text = t;
+    items_.push_back(std::move(e));
     if (index_ < 0) index_ = 0;
   }
   void Delete(int i) override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+    At(i);
     items_.erase(items_.begin() + i);
     if (index_ >= Count()) index_ = Count() - 1;
   }
@@ -60,20 +59,32 @@ class HListBox : public Impl<ui::ListBox> {
     items_.clear();
     index_ = -1;
   }
-  bool Selected(int i) const override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
-    return items_[i].second;
-  }
-  void SetSelected(int i, bool s) override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
-    items_[i].second = s;
-  }
+  bool Selected(int i) const override { return At(i).selected; }
+  void SetSelected(int i, bool s) override { At(i).selected = s; }
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int i) override { index_ = (i >= 0 && i < Count()) ? i : -1; }
+  void SetMark(int i, ui::Mark mark, const std::string& tip) override {
+    if (i < 0 || i >= Count()) return;
+    items_[i].mark = mark;
+    items_[i].tip = tip;
+  }
+  ui::Mark MarkOf(int i) const override { return i >= 0 && i < Count() ? items_[i].mark : ui::Mark::None; }
+  std::string TipOf(int i) const override { return i >= 0 && i < Count() ? items_[i].tip : std::string(); }
 
  private:
+  struct Entry {
+    std::string text;
+    bool selected = false;
+    ui::Mark mark = ui::Mark::None;
+    std::string tip;
+  };
+  const Entry& At(int i) const {
+    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+    return items_[static_cast<size_t>(i)];
+  }
+  Entry& At(int i) { return const_cast<Entry&>(static_cast<const HListBox*>(this)->At(i)); }
   const int& capacity_;
-  std::vector<std::pair<std::string, bool>> items_;
+  std::vector<Entry> items_;
   int index_ = -1;
 };
 
