@@ -12,9 +12,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,14 +29,16 @@
 
 namespace testsupport {
 
-// The standard output of a shell command.
-inline std::string Output(const std::string& cmd) {
+// The standard output of a shell command, and its wait status when asked for.
+inline std::string Output(const std::string& cmd, int* status = nullptr) {
   std::string out;
+  if (status) *status = -1;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+    const int s = pclose(p);
+    if (status) *status = s;
   }
   return out;
 }
@@ -70,14 +71,8 @@ class XdgSession : public TempHome {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string cmd = "BRIMVALE_TEST_ALONE=1 '" + self + "' '--gtest_filter=" + test->test_suite_name() + "." +
                             test->name() + "' 2>&1";
-    std::string out;
     int status = -1;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      status = pclose(p);
-    }
+    const std::string out = Output(cmd, &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << cmd << "\n" << out;
     return false;

@@ -44,6 +44,11 @@ std::vector<std::string> AliasListNames() {
   return names;
 }
 
+// GLib's MIME reader, started before anyone asked for its folders, starts
+// over once they are asked for and leaks what it had read: they are asked for
+// first.
+void SetUpMimeReader() { g_content_type_get_mime_dirs(); }
+
 }  // namespace
 
 std::string UserDataDir() { return g_get_user_data_dir(); }
@@ -57,6 +62,7 @@ std::vector<std::string> DataDirs() {
 }
 
 std::vector<std::string> MimeTypesOf(const std::vector<std::string>& extensions) {
+  SetUpMimeReader();
   std::vector<std::string> types;
   for (const std::string& extension : extensions) {
     gchar* type = g_content_type_guess(("a" + extension).c_str(), nullptr, 0, nullptr);
@@ -74,9 +80,13 @@ std::vector<std::string> MimeTypesOf(const std::vector<std::string>& extensions)
   return withAliases;
 }
 
-bool SameMimeType(const std::string& a, const std::string& b) { return g_content_type_equals(a.c_str(), b.c_str()); }
+bool SameMimeType(const std::string& a, const std::string& b) {
+  SetUpMimeReader();
+  return g_content_type_equals(a.c_str(), b.c_str());
+}
 
 std::string DefaultApplication(const std::string& type, const std::string& ignoredId) {
+  SetUpMimeReader();
   GAppInfo* app = g_app_info_get_default_for_type(type.c_str(), FALSE);
   const std::string id = app && g_app_info_get_id(app) ? g_app_info_get_id(app) : "";
   g_clear_object(&app);
