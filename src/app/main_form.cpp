@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/folder_intake.h"
 #include "app/instances.h"
 #include "base/text.h"
 #include "encode/command_line.h"
@@ -12,6 +13,7 @@ namespace app {
 
 const char* const kEncoderStartFailed = "Ogg Vorbis Encoderが実行できませんでした。";
 const char* const kLineBreakRefused = "名前に改行を含むファイルはリストに追加できません。";
+const char* const kNoAudioInFolder = "次のフォルダに音声ファイルはありません。";
 
 namespace {
 
@@ -125,12 +127,20 @@ void TOggEncodeF::Receive(const std::string& message) {
   // next message in its own loop, box within box. Refused names wait for one
   // posted report, and an error is posted to the top-level error box.
   try {
-    std::vector<std::string> names;
-    if (!UnpackNames(message, names)) return;
-    if (names.empty()) {
+    std::vector<std::string> handed;
+    if (!UnpackNames(message, handed)) return;
+    if (handed.empty()) {
       form_->Activate();
       return;
     }
+    // Folders become their audio files here too; a folder without any is
+    // said in a posted box, as refusals are.
+    Intake intake = ExpandFolders(s_.fs, s_.traits.path, handed);
+    if (!intake.emptyFolders.empty())
+      s_.app.Post([this, alive = std::weak_ptr<int>(alive_), empty = intake.emptyFolders] {
+        if (alive.lock()) ReportEmptyFolders(empty);
+      });
+    const std::vector<std::string>& names = intake.names;
     // As arguments are: during a run too, which then encodes them.
     for (const std::string& n : names) {
       if (HasLineBreak(n)) {
@@ -173,16 +183,21 @@ void TOggEncodeF::PostRefusalReport() {
   });
 }
 
-void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
+void TOggEncodeF::AppendNames(const std::vector<std::string>& given) {
+  // A folder becomes the audio files below it.
+  const Intake intake = ExpandFolders(s_.fs, s_.traits.path, given);
+  const std::vector<std::string>& names = intake.names;
   std::vector<std::string> refused;
   struct Report {
     TOggEncodeF& form;
     std::vector<std::string>& refused;
+    const std::vector<std::string>& empty;
     // Also when an append fails: what was refused before it is still said.
     ~Report() {
       if (!refused.empty()) form.ReportRefused(refused);
+      if (!empty.empty()) form.ReportEmptyFolders(empty);
     }
-  } report{*this, refused};
+  } report{*this, refused, intake.emptyFolders};
   for (const std::string& name : names) {
     if (HasLineBreak(name))
       refused.push_back(name);
@@ -192,6 +207,10 @@ void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
 }
 
 void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) { ShowRefused(refused, refused.size()); }
+
+void TOggEncodeF::ReportEmptyFolders(const std::vector<std::string>& folders) {
+  s_.app.ShowMessage(kNoAudioInFolder + NameLines(folders, [this](const std::string& n) { return s_.app.ToUtf8(n); }));
+}
 
 void TOggEncodeF::ShowRefused(const std::vector<std::string>& first, size_t count) {
   s_.app.ShowMessage(kLineBreakRefused +

@@ -82,6 +82,8 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   void LeaveProgressView();
   void ReportFailures(const std::vector<EncodeRun::Failure>& failed);
   void ReportRefused(const std::vector<std::string>& refused);
+  // Folders that held no audio file, in one message.
+  void ReportEmptyFolders(const std::vector<std::string>& folders);
   // The refusal message with the first few names and how many there were.
   void ShowRefused(const std::vector<std::string>& first, size_t count);
   // A name refused from another start: reported by a posted message box,
