@@ -727,11 +727,14 @@ TEST(EncoderOutputReader, RealCapturesInPiecesOfAnySize) {
     std::optional<double> percent;
     std::string reason;
   } cases[] = {
-      {"progress_c.txt", 94.4, "Average bitrate: 26.4 kb/s"},
-      {"progress_de.txt", 94.4, "Average bitrate: 26,4 kb/s"},
-      {"progress_fr.txt", 94.4, "D\u00e9bit moyen : 26,4 kb/s"},
-      {"progress_stdin.txt", 94.4, "Average bitrate: 26.4 kb/s"},
-      {"no_percent.txt", std::nullopt, "Average bitrate: 27.5 kb/s"},
+      // A whole encode ends in its summary, which is never a reason.
+      {"progress_c.txt", 94.4, ""},
+      {"progress_de.txt", 94.4, ""},
+      {"progress_fr.txt", 94.4, ""},
+      {"progress_stdin.txt", 94.4, ""},
+      {"no_percent.txt", std::nullopt, ""},
+      // The complaint of an encode that could not write, before its summary.
+      {"disk_full.txt", 61.6, "Failed writing data to output stream"},
       {"not_supported.txt", std::nullopt, "ERROR: Input file \"text.wav\" is not a supported format"},
       {"not_supported_fr.txt", std::nullopt,
        "Erreur : le fichier d'entr\u00e9e \u00ab text.wav \u00bb n'est pas dans un format reconnu"},
@@ -787,6 +790,10 @@ TEST(EncoderOutputReader, LineEndsAndReasons) {
       {{"no line end at all"}, "no line end at all"},
       {{"ERROR: old\n", "ERROR: unfinished"}, "ERROR: unfinished"},
       {{"Error: not ours\n", "last\n"}, "last"},
+      {{"a complaint\n", "\t[ 10.0%] [ 0m01s remaining]\r"}, "a complaint"},
+      {{"a complaint\n", "Done encoding file \"a.ogg\"\n", "\tRate: 1.0\n", "\tAverage bitrate: 1.0 kb/s\n"}, ""},
+      {{"Failed to open output\n", "later words\n"}, "Failed to open output"},
+      {{"\tAverage bitrate: 1.0 kb/s"}, ""},
       {{}, ""},
   };
   for (const auto& c : cases) {

@@ -211,6 +211,34 @@ void EncodeRun::ShowProgress(int position) {
   if (v_.progress && v_.progress->Position() != position) v_.progress->SetPosition(position);
 }
 
+void EncodeRun::ShowTotal() {
+  const int total = v_.list.Count();
+  if (total == shownTotal_) return;
+  shownTotal_ = total;
+  v_.totalCount.SetText(text::Decimal(total));
+  LayOutCounts();
+}
+
+void EncodeRun::LayOutCounts() {
+  if (!v_.countSlash) return;
+  // The total keeps its right edge and grows to the left, first into the
+  // blank after the "/", then "/" and the number before it move left with it,
+  // so that "100000/100000" stays readable.
+  constexpr int kBlankAfterSlash = 4;
+  const ui::Rect& totalRoom = v_.totalCount.Desc().bounds;
+  const int shift = std::max(0, totalRoom.left - kBlankAfterSlash - v_.totalCount.Bounds().left);
+  ui::Rect slash = v_.countSlash->Desc().bounds;
+  slash.left -= shift;
+  if (v_.countSlash->Bounds() != slash) v_.countSlash->SetBounds(slash);
+  const ui::Rect& nowRoom = v_.nowCount.Desc().bounds;
+  ui::Rect now = v_.nowCount.Bounds();
+  const int right = nowRoom.left + nowRoom.width - shift;
+  if (now.left + now.width != right) {
+    now.left = right - now.width;
+    v_.nowCount.SetBounds(now);
+  }
+}
+
 void EncodeRun::ShowRunShare() {
   if (!v_.progress) return;
   const long long entries = std::max(v_.list.Count(), 1);
@@ -224,6 +252,8 @@ void EncodeRun::ShowRunShare() {
 void EncodeRun::ShowEntry(int index, const std::string& source) {
   v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
   v_.nowCount.SetText(text::Decimal(index + 1));
+  ShowTotal();
+  LayOutCounts();
   if (!Parallel()) {
     // Without the encoder's output the bar follows the file count.
     const int total = std::max(v_.list.Count(), index + 1);
@@ -383,6 +413,7 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
 void EncodeRun::WaitOnce() {
   using Clock = std::chrono::steady_clock;
   s_.app.ProcessMessages();
+  ShowTotal();
   std::vector<port::Process*> running;
   bool preparing = false, prepared = false;
   // The bar moves with an encoder only when its output is read.
@@ -409,6 +440,8 @@ void EncodeRun::WaitOnce() {
   const int poll = tracked && v_.progress ? kProgressPollMs : 1000;
   const int wait = grace < 0 ? poll : grace == 0 ? 50 : std::min(grace, poll);
   if (!prepared) s_.app.WaitForProcessesOrInput(running, wait);
+  // Entries dropped meanwhile count at once.
+  ShowTotal();
   for (Slot& slot : slots_) {
     if (!slot.entry) continue;
     Entry& entry = *slot.entry;
@@ -459,9 +492,11 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
   preparedFolder_.reset();
   // A folder given at the start is made even when no entry reaches it.
   if (!v_.outputDir.Text().empty()) PrepareFolder();
-  v_.totalCount.SetText(text::Decimal(v_.list.Count()));
+  shownTotal_ = -1;
+  ShowTotal();
   // None has started yet (the first may be looked at for a while first).
   v_.nowCount.SetText("0");
+  LayOutCounts();
   v_.fileName.SetText("");
   ShowProgress(0);
 
@@ -482,6 +517,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
         }
       }
     }
+    ShowTotal();
     if (Parallel()) ShowRunShare();
     if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.entry != nullptr; })) break;
     WaitOnce();

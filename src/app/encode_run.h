@@ -52,6 +52,7 @@ class EncodeRun {
     ui::Control& nowCount;
     ui::Control& totalCount;
     ui::ProgressBar* progress = nullptr;  // how far the current file (or the run) has come
+    ui::Control* countSlash = nullptr;    // the "/" between the two counts
   };
 
   EncodeRun(Services& services, const View& view, TempOutputs& temps);
@@ -122,6 +123,10 @@ class EncodeRun {
   void PrepareFolder();
   void Fail(int index, const std::string& source, const std::string& reason);
   void ShowProgress(int position);
+  // The total follows the list, also when entries are appended during the run.
+  void ShowTotal();
+  // The counts stay apart however many digits they have.
+  void LayOutCounts();
   // With several encoders: the bar shows the share of the entries handled,
   // the running ones by how far each has come.
   void ShowRunShare();
@@ -137,6 +142,7 @@ class EncodeRun {
   bool startFailed_ = false;                       // an encoder could not be started: the run ends
   int handled_ = 0;                                // entries finished (done or failed) in this run
   int next_ = 0;                                   // the list position of the first entry not taken yet
+  int shownTotal_ = -1;                            // the total the view shows
   std::optional<std::string> preparedFolder_;      // the output folder made for this run
   std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;

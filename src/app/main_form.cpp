@@ -356,7 +356,8 @@ void TOggEncodeF::btnStartEncodeClick() {
   if (run_) return;
   if (!ConfirmOldEncoder(edtOggPath.Text())) return;
   EncodeRun run(s_,
-                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress},
+                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress,
+                 &form_->Get<ui::Control>("Label8")},
                 temps_);
   run_ = &run;
   struct RunEnd {

@@ -94,6 +94,12 @@ void TempOutputs::RemoveAbandoned() {
 }
 
 void TempOutputs::AllGone() {
+  // A file of this program that could not be removed when its encoder ended
+  // (another program held it open) is tried once more; the journal keeps its
+  // folder while one stays, so that the next start removes it.
+  for (const std::string& folder : mine_)
+    for (const std::string& name : fs_.ListFolder(folder))
+      if (TempOutputOwner(name) == tag_ && !fs_.RemoveFile(folder + name)) kept_.insert(folder);
   mine_.clear();
   UpdateJournal();
 }

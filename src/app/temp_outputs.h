@@ -33,8 +33,8 @@ class TempOutputs {
   // Removes what programs no longer running left in the folders the journal
   // names (at start, before any run of this program).
   void RemoveAbandoned();
-  // This program holds no temporary file any more (a run has ended): the
-  // journal keeps only the folders where others still were.
+  // A run has ended: what is left of this program's temporary files is
+  // removed, and the journal keeps only the folders where files stay.
   void AllGone();
 
  private:
@@ -51,7 +51,7 @@ class TempOutputs {
   unsigned long next_ = 0;
   std::set<std::string> swept_;    // folders looked into since the program started
   std::set<std::string> mine_;     // folders of this program's files since it last held none
-  std::set<std::string> kept_;     // folders where files of other programs stay
+  std::set<std::string> kept_;     // folders where files stay that could not be removed
   std::set<std::string> written_;  // the folders the journal names
 };
 

@@ -140,8 +140,12 @@ TEST_F(Voice, AnMp3ReachesTheEncodersInputWholeThroughBothDecoders) {
     // The ANSI parts as they stand; the title whole only in the wide form.
     std::vector<std::string> wide = LogLines(log, "wcmdline");
     for (std::string& w : wide) w.erase(0, w.find(' ') + 1);  // the length before the text
+    // The encoder writes a temporary file beside the output, which then takes its name.
+    const std::string temp = harness::OutputArgument(runs[0].commandLine);
+    EXPECT_TRUE(harness::IsTempOutputFor(temp, output)) << temp;
     EXPECT_EQ(wide, std::vector<std::string>{"\"" + harness::Utf8FromAnsi(encoder) + "\" -b 128 \"-t\" \"" + title +
-                                             "\"  \"-\" --output=\"" + harness::Utf8FromAnsi(output) + "\""});
+                                             "\"  \"-\" --output=\"" + harness::Utf8FromAnsi(temp) + "\""});
+    EXPECT_TRUE(harness::Exists(output));
     EXPECT_EQ(runs[0].flags, 0x141u) << "STARTF_USESTDHANDLES beside the specified 0x41";
     EXPECT_EQ(runs[0].show, c.hide ? 0u : 5u);
     EXPECT_EQ(List().Count(), 0);

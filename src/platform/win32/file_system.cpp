@@ -1,6 +1,7 @@
 #include "platform/win32/file_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,31 @@ port::FileStamp Win32FileSystem::Stat(const std::string& path) {
   return f;
 }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+namespace {
+
+// Another program may hold a file open for a moment without sharing its
+// deletion: a virus scanner or the search indexer looking into a new file, a
+// helper of a stopped encoder that ends a moment after the encoder. A delete
+// or a rename refused for such a reason is tried again for up to a second.
+constexpr int kHeldRetries = 20;
+constexpr DWORD kHeldRetryMs = 50;
+
+template <class Attempt>
+bool UntilNotHeld(Attempt attempt) {
+  for (int i = 0;; ++i) {
+    if (attempt()) return true;
+    const DWORD e = GetLastError();
+    if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) || i == kHeldRetries)
+      return false;
+    Sleep(kHeldRetryMs);
+  }
+}
+
+}  // namespace
+
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+  return UntilNotHeld([&] { return DeleteFileA(path.c_str()) != FALSE; });
+}
 
 bool Win32FileSystem::CanCreateFileIn(const std::string& folder) {
   // A name no one else uses, gone again when the handle closes.
@@ -155,9 +180,11 @@ std::optional<std::string> Win32FileSystem::ReadBytes(const std::string& path, i
 }
 
 port::FileSystem::Created Win32FileSystem::CreateNewFile(const std::string& path) {
-  // CREATE_NEW fails on anything at the path, a link included.
+  // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT
+  // makes a symbolic link or junction there count as something, instead of
+  // having the file created at the place it leads to.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? Created::Exists : Created::Failed;
@@ -167,13 +194,20 @@ port::FileSystem::Created Win32FileSystem::CreateNewFile(const std::string& path
 }
 
 bool Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  // A folder at the name is never replaced, so there is nothing to wait for.
+  const DWORD at = GetFileAttributesA(to.c_str());
+  if (at != INVALID_FILE_ATTRIBUTES && (at & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // A file at the name that another program holds open without sharing its
+  // deletion (a player) cannot be replaced; the rename fails and nothing changes.
+  return UntilNotHeld([&] { return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; });
 }
 
 std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
+  // A separator is added unless the folder ends in a whole-character one: the
+  // second byte of a double-byte character ("表" is 0x95 0x5C) is none.
   std::string pattern = folder;
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+  if (!pattern.empty() && pattern.back() != '/' && FileNameStart(pattern) != pattern.size()) pattern += '\\';
   pattern += '*';
   WIN32_FIND_DATAA d;
   HANDLE h = FindFirstFileA(pattern.c_str(), &d);
@@ -205,15 +239,32 @@ std::string Win32FileSystem::InstanceTag() {
 }
 
 bool Win32FileSystem::InstanceRunning(const std::string& tag) {
+  // "<pid>-<creation time>", both decimal; a tag of any other form is not
+  // known to be of a program that ended, so its files stay.
   const size_t dash = tag.find('-');
-  const std::string pid = tag.substr(0, dash);
-  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 10) return true;
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(std::stoul(pid)));
-  // No such process; a process that cannot be opened runs (for another user).
+  if (dash == std::string::npos) return true;
+  const std::string pid = tag.substr(0, dash), created = tag.substr(dash + 1);
+  const auto decimal = [](const std::string& s, size_t most) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!decimal(pid, 10) || !decimal(created, 20)) return true;
+  const unsigned long long id = std::strtoull(pid.c_str(), nullptr, 10);
+  if (id > 0xFFFFFFFFull) return true;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (!h) h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  // No such process; one that cannot be opened (another user's) runs.
   if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
-  DWORD code = 0;
-  bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-  if (running && dash != std::string::npos) running = std::to_string(CreationTime(h)) == tag.substr(dash + 1);
+  bool running = true;
+  // A process whose times cannot be read is taken to be the tag's.
+  if (const uint64_t time = CreationTime(h)) running = std::to_string(time) == created;
+  if (running) {
+    // Ended, though someone still holds its handle. The exit code alone would
+    // take a process that returned 259 for a running one.
+    const DWORD wait = WaitForSingleObject(h, 0);
+    DWORD code = 0;
+    if (wait == WAIT_OBJECT_0 || (wait == WAIT_FAILED && GetExitCodeProcess(h, &code) && code != STILL_ACTIVE))
+      running = false;
+  }
   CloseHandle(h);
   return running;
 }
