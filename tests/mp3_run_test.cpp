@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -430,6 +431,34 @@ TEST_F(Mp3Run, WithTwoEncodersTheOtherEntriesGoOnWhileAnMp3Opens) {
   EXPECT_EQ(starts[3].back(), "stdin 8000 8000");
   EXPECT_EQ(list().Count(), 0);
   EXPECT_TRUE(app.messages.empty());
+}
+
+TEST_F(Mp3Run, ANamedPipeAmongTheSourcesIsNotWaitedFor) {
+  // Opening a named pipe to read it waits for a writer, which may never
+  // come: the first look at the source must not, or the run (and Stop) would
+  // wait on its thread for good.
+  const std::string fifo = Src("pipe.mp3");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  list().Append(fifo);
+  list().Append(Src("next.wav"));
+  // Should the run wait after all, a writer comes after five seconds.
+  std::atomic<bool> over{false}, unblocked{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (over) return;
+    unblocked = true;
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  });
+  Start();
+  over = true;
+  watchdog.join();
+
+  EXPECT_FALSE(unblocked) << "the run waited for a writer to the pipe";
+  // Not MP3 by content (nothing could be read): both go to the encoder as they are.
+  const auto starts = Starts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0][3], fifo);
 }
 
 }  // namespace
