@@ -4,7 +4,8 @@
 // (a title of 48 KiB, the largest frame kept, then junk; a sparse file).
 //   WindowGap: the longest time the window does not answer input during the
 //     run: the largest gap between two handled events that another thread
-//     posts every 2 ms (from the click on Start to the run's end).
+//     posts every 2 ms (from the click on Start to the run's end); a WAV
+//     file, which no decoder opens, for reference.
 //   StopWhileOpening: from a Stop posted 5 ms after Start until the run ended.
 //   TagMemory: the heap peak of reading the tags of the 256 MiB-tag file, as
 //     a multiple of its largest kept frame, and the program's peak resident
@@ -67,6 +68,8 @@ struct Sources {
   Sources() {
     const std::string piece =
         mediatest::ReadFile(mediatest::Lame(dir, "piece", mediatest::Wav(44100, 2, 441000), "-b 128 -t"));
+    wav = dir.path + "/ten-seconds.wav";
+    mediatest::WriteFile(wav, mediatest::Wav(44100, 2, 441000));
     hour = dir.path + "/hour.mp3";
     {
       std::ofstream out(hour, std::ios::binary);
@@ -95,7 +98,7 @@ struct Sources {
     close(fd);
   }
   testsupport::TempDir dir{"/tmp/brimvale-bench-XXXXXX"};
-  std::string hour, hugeTag;
+  std::string hour, hugeTag, wav;
   size_t largestKept = 0;
 };
 
@@ -104,7 +107,7 @@ Sources& Files() {
   return s;
 }
 
-const std::string& Source(int which) { return which == 0 ? Files().hour : Files().hugeTag; }
+const std::string& Source(int which) { return which == 0 ? Files().hour : which == 1 ? Files().hugeTag : Files().wav; }
 
 // Posts an event every 2 ms from a thread of its own and notes when the window
 // handles each. The events share the state, so those still queued when the
@@ -183,7 +186,7 @@ void WindowGap(benchmark::State& state) {
   state.counters["longest_gap_ms"] = longest;
   state.counters["load_after"] = LoadAverage();
 }
-BENCHMARK(WindowGap)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WindowGap)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void StopWhileOpening(benchmark::State& state) {
   const std::string source = Source(static_cast<int>(state.range(0)));

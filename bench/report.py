@@ -71,6 +71,16 @@ for path in sys.argv[1:]:
                 label = f"Wine: save + load, {n:,} entries (ref: per key)"
                 print(f"{label:52} {ours:10.3f} {ref:13.3f} {ours / ref:7.5f}")
 
+# The same under Wine, from bench/win32's MP3 runs
+# ("mp3-gap <source> <decoder> <median gap ms> <largest gap ms> <median run ms>").
+for path in sys.argv[1:]:
+    if path.endswith(".txt"):
+        for line in open(path):
+            f = line.split()
+            if len(f) == 6 and f[0] == "mp3-gap":
+                row = f"Wine: window's longest wait (ms), {f[1]}, {f[2]}"
+                print(f"{row:52} {float(f[3]):10.3f}   largest {float(f[4]):.0f}, run {float(f[5]):.0f} ms")
+
 # Heap of reading a 50 MB settings file and building its Profile, per byte of file.
 if any(k.startswith("ProfileMemory/") for k in runs):
     print(f"{'settings heap per byte of a 50 MB file':52} {'peak':>10} {'kept':>13}")
@@ -82,7 +92,7 @@ for kind, label in [("BlankLines", "blank lines"), ("CommentLines", "comment lin
         print(f"{row:52} {b['peak_x']:10.2f} {b['kept_x']:13.2f}")
 
 # The window during a run of one MP3: the longest time it did not answer input.
-for arg, label in (("0", "a 1-hour MP3"), ("1", "an MP3 with a 256 MiB tag")):
+for arg, label in (("0", "a 1-hour MP3"), ("1", "an MP3 with a 256 MiB tag"), ("2", "a WAV (reference)")):
     b = runs.get("WindowGap/" + arg)
     if b and "longest_gap_ms" in b:
         row = f"window's longest wait (ms), run of {label}"
