@@ -19,7 +19,8 @@ werror = $(if $(WERROR),-DBRIMVALE_WERROR=$(WERROR))
 # (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
 # Xvfb and its tools, the validators, clang-format.
 RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
-  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n
+  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n \
+  libglib2.0-dev
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
 TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \

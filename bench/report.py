@@ -40,6 +40,9 @@ rows = [
     ("Qt: Stop click during a wait until the encoder ended", "StopDuringWait/StopClick", None, 1),
     ("Qt: close request during a wait until it ended", "StopDuringWait/CloseRequest", None, 1),
     ("Qt: start-up to the first shown main window", "StartUpToFirstShow", None, 1),
+    ("Qt: longest input wait, 2,000 idle hand-over connections", "HandOverFlood/IdleConnections", None, 1),
+    ("Qt: longest input wait, 4 hand-overs announcing 250 MB", "HandOverFlood/HugeLength", None, 1),
+    ("Qt: longest input wait, 5,000 refused handed names", "HandOverFlood/RefusedNames", None, 1),
 ]
 print(f"{'figure':52} {'ms':>10} {'reference ms':>13} {'ratio':>7}")
 for label, name, ref, per in rows:

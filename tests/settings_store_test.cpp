@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/posix/mime_apps.h"
+#include "platform/posix/files.h"
 #include "platform/posix/settings_store.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -84,14 +84,14 @@ TEST(FileSettingsStore, TheDesktopFilesAreReplacedByTheSameWriter) {
   const std::string list = dir.path + "/mimeapps.list";
   WriteFile(dir.path + "/victim", "precious");
   ASSERT_EQ(symlink((dir.path + "/victim").c_str(), (list + ".brimvale-" + std::to_string(getpid())).c_str()), 0);
-  ASSERT_TRUE(posix::ReplaceFile(list, "[Default Applications]\n", 0644));
+  ASSERT_TRUE(posix::ReplaceFileContent(list, "[Default Applications]\n", {0644}));
   EXPECT_EQ(ReadFile(dir.path + "/victim"), "precious");
   EXPECT_EQ(ReadFile(list), "[Default Applications]\n");
   EXPECT_EQ(Lstat(list).st_mode & 07777, 0644u);
   ASSERT_EQ(chmod(list.c_str(), 0600), 0);
-  ASSERT_TRUE(posix::ReplaceFile(list, "kept mode\n", 0644));
+  ASSERT_TRUE(posix::ReplaceFileContent(list, "kept mode\n", {0644}));
   EXPECT_EQ(Lstat(list).st_mode & 07777, 0600u);
-  ASSERT_TRUE(posix::ReplaceFile(list, "forced mode\n", 0755, true));
+  ASSERT_TRUE(posix::ReplaceFileContent(list, "forced mode\n", {0755, true}));
   EXPECT_EQ(Lstat(list).st_mode & 07777, 0755u);
   EXPECT_EQ(ReadFile(list), "forced mode\n");
 }

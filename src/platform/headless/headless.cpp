@@ -335,7 +335,10 @@ int HeadlessApp::MessageBox(const std::string& text, const std::string& caption,
   return a;
 }
 
-void HeadlessApp::ShowMessage(const std::string& text) { messages.push_back(text); }
+void HeadlessApp::ShowMessage(const std::string& text) {
+  messages.push_back(text);
+  if (onMessage) onMessage(text);
+}
 
 void HeadlessApp::ShowError(const std::string& message) { errors.push_back(message + "."); }
 

@@ -108,6 +108,9 @@ class HeadlessApp : public ui::App {
 
   // Runs at every pass of message handling (after the posted actions).
   std::function<void()> onPump;
+  // Runs inside ShowMessage, as long as the box would be open (a modal
+  // box's own message loop runs there).
+  std::function<void(const std::string&)> onMessage;
   // Answers of the next message boxes (IDYES when empty).
   std::deque<int> messageBoxAnswers;
   // Answers of the next open-file dialogs; an empty optional is a cancel.

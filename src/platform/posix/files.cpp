@@ -10,9 +10,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <ctime>
 #include <vector>
 
 #include "platform/posix/paths.h"
@@ -54,11 +55,9 @@ std::string FinalTarget(std::string path) {
 
 // The mode a new file gets from open(..., 0666) under the process's umask.
 mode_t DefaultMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "Umask:") == 0)
-      return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  const std::string status = ReadWholeFile("/proc/self/status").value_or("");
+  const size_t at = status.find("\nUmask:");
+  if (at != std::string::npos) return 0666 & ~static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
   // Without /proc the umask can only be read by setting it.
   const mode_t mask = umask(022);
   umask(mask);
@@ -125,6 +124,32 @@ bool WriteAll(int fd, const std::string& content) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* unreadable) {
+  if (unreadable) *unreadable = false;
+  // O_NONBLOCK: a FIFO in the file's place must not wait for a writer.
+  const Fd f(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  const bool missing = f.fd < 0 && errno == ENOENT;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (unreadable) *unreadable = !missing;
+    return std::nullopt;
+  }
+  // Read at the size it has, so that the content takes no more than its bytes.
+  std::string content;
+  content.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    const ssize_t n = read(f.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (unreadable) *unreadable = true;
+      return std::nullopt;
+    }
+    if (n == 0) return content;
+    content.append(buf, static_cast<size_t>(n));
+  }
+}
 
 bool ReplaceFileContent(const std::string& path, const std::string& content, const FileMode& mode) {
   // A link is written through: the new file replaces the link's final target,

@@ -1,5 +1,6 @@
-// Replacing a file's content on Linux: the one writer for every file the
-// program replaces (the settings file, the desktop files, its own notes).
+// Whole files on Linux: the one reader and the one writer of every file the
+// program reads or replaces whole (the settings file, the desktop files, its
+// own notes).
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,12 @@
 #include <string>
 
 namespace posix {
+
+// The content of a regular file; nullopt when there is none. unreadable, when
+// given, tells a file that is missing (no such path) from one that exists but
+// cannot be read: no rights, a folder or a FIFO in its place, a path through a
+// regular file, an I/O error. A FIFO is never waited on.
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* unreadable = nullptr);
 
 // The permission bits a replaced file ends with.
 struct FileMode {

@@ -1,61 +1,22 @@
 #include "platform/posix/settings_store.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <vector>
+#include <optional>
 
 #include "platform/posix/file_system.h"
 #include "platform/posix/files.h"
 #include "platform/posix/paths.h"
 
 namespace posix {
-namespace {
-
-// Closes a descriptor at the end of its scope.
-struct Fd {
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int fd;
-};
-
-}  // namespace
 
 port::SettingsStore::ReadResult FileSettingsStore::ReadContent(std::string& content) {
-  content.clear();
-  // O_NONBLOCK: a FIFO in the file's place must not wait for a writer.
-  const Fd f(open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (f.fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-  struct stat st;
-  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Unreadable;
-  // Read at the size it has, so that the content takes no more than its bytes.
-  content.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    const ssize_t n = read(f.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      content.clear();
-      return ReadResult::Unreadable;
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
-  }
-  return ReadResult::Ok;
+  bool unreadable = false;
+  std::optional<std::string> read = ReadWholeFile(path_, &unreadable);
+  content = read ? std::move(*read) : std::string();
+  if (read) return ReadResult::Ok;
+  return unreadable ? ReadResult::Unreadable : ReadResult::Missing;
 }
 
 bool FileSettingsStore::Write(const std::string& content) { return ReplaceFileContent(path_, content); }
