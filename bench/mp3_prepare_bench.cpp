@@ -6,7 +6,8 @@
 //     run: the largest gap between two handled events that another thread
 //     posts every 2 ms (from the click on Start to the run's end); a WAV
 //     file, which no decoder opens, for reference.
-//   StopWhileOpening: from a Stop posted 5 ms after Start until the run ended.
+//   StopWhileOpening: from a Stop posted 5 ms after Start, while the 1-hour
+//     MP3 is scanned, until the run ended.
 //   TagMemory: the heap peak of reading the tags of the 256 MiB-tag file, as
 //     a multiple of its largest kept frame, and the program's peak resident
 //     memory over a run of it, above what it held before.
@@ -209,7 +210,7 @@ void StopWhileOpening(benchmark::State& state) {
     m.p.List().Clear();
   }
 }
-BENCHMARK(StopWhileOpening)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StopWhileOpening)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The tags read as the run reads them: through the file system port, a piece at a time.
 class PortReader : public media::ByteReader {

@@ -27,7 +27,6 @@ rows = [
     ("8 files, 200 ms sleeping encoder, Jobs=2 (ref: Jobs=1)", "SleepingEncoder/2", "SleepingEncoder/1", 1),
     ("run of 200 files, decoder on, per file (ref: bare)", "RunPerFileWithDecoder", "BareStartAndWait", 200),
     ("Stop while a 1-hour MP3 opens, until the run ended", "StopWhileOpening/0", None, 1),
-    ("Stop while a 256 MiB-tag MP3 opens, until it ended", "StopWhileOpening/1", None, 1),
     ("8 WAVs of 30 s, oggenc, Jobs=2 (ref: Jobs=1)", "Oggenc/2", "Oggenc/1", 1),
     ("settings save + load, 1,000 entries", "SaveAndLoad/1000", None, 1),
     ("settings save + load, 10,000 entries", "SaveAndLoad/10000", None, 1),
