@@ -1,9 +1,8 @@
 // The window during runs of one MP3 on the Windows front end under Wine, with
 // the stand-in encoder (which ends at once without reading its input): the
 // longest time the window does not answer input, as the largest gap between
-// two handled events that another thread posts every 2 ms, from the click on
-// Start to the run's end (saving the settings and the window's return to its
-// size included). Sources: an hour of MP3 (copies of ten seconds that
+// two handled events that another thread posts every 2 ms, while the
+// Progress view is shown. Sources: an hour of MP3 (copies of ten seconds that
 // Debian's lame makes, which Wine starts), one whose ID3v2 tag states 256 MiB
 // (a sparse file), and for reference a WAV file, which no decoder opens;
 // decoders: Media Foundation and ACM. Each pair runs three times; one line
@@ -145,15 +144,19 @@ class NoVerb : public port::ShellVerb {
 };
 
 // Posts an event every 2 ms and notes the largest gap between two that the
-// window handled; the events share the state, so those still queued when the
-// ticker goes are harmless.
+// window handled while its Progress view was shown and the window not
+// minimised: the view is shown before the first entry is begun, and most of
+// the Start handler's minimising and restoring of the window around the run
+// (slow under Wine without a window manager) is left out; what remains of it
+// shows in the WAV's figure. The events share the state, so those still queued when
+// the ticker goes are harmless.
 class Ticker {
  public:
-  explicit Ticker(ui::App& app) : app_(app), state_(std::make_shared<State>()) {
-    state_->last = Clock::now();
-    thread_ = std::thread([this] {
+  Ticker(ui::App& app, HWND window, HWND progressView) : app_(app), state_(std::make_shared<State>()) {
+    thread_ = std::thread([this, window, progressView] {
       while (!stop_) {
         app_.Post([s = state_] { s->Handled(Clock::now()); });
+        state_->Shown(IsWindowVisible(progressView) && !IsIconic(window), Clock::now());
         Sleep(2);
       }
     });
@@ -164,16 +167,25 @@ class Ticker {
   }
   double LongestGapMs() {
     std::lock_guard<std::mutex> lock(state_->m);
-    return Ms(std::max(state_->longest, Clock::now() - state_->last));
+    return Ms(state_->longest);
   }
 
  private:
   struct State {
     std::mutex m;
-    Clock::time_point last;
+    Clock::time_point last, shown, hidden;  // hidden stays zero while the view is up
     Clock::duration longest{};
+    void Shown(bool visible, Clock::time_point now) {
+      std::lock_guard<std::mutex> lock(m);
+      if (visible && shown == Clock::time_point{}) shown = last = now;
+      if (!visible && shown != Clock::time_point{} && hidden == Clock::time_point{}) {
+        hidden = now;
+        longest = std::max(longest, hidden - last);
+      }
+    }
     void Handled(Clock::time_point now) {
       std::lock_guard<std::mutex> lock(m);
+      if (shown == Clock::time_point{} || hidden != Clock::time_point{}) return;
       longest = std::max(longest, now - last);
       last = now;
     }
@@ -228,7 +240,8 @@ int main() {
   const std::string exe = win32::ModulePath();
   main.form().Find("edtOggPath")->SetText(exe.substr(0, exe.rfind('\\')) + "\\test_encoder.exe");
   main.form().Find("edtOutputDir")->SetText(dir + "\\out");
-  static_cast<win32::Win32Form&>(main.form()).Show();
+  auto& form = static_cast<win32::Win32Form&>(main.form());
+  form.Show();
   app.ProcessMessages();
 
   int rc = 0;
@@ -249,7 +262,7 @@ int main() {
         list.Append(s.path);
         const Clock::time_point start = Clock::now();
         {
-          Ticker ticker(app);
+          Ticker ticker(app, form.hwnd(), form.ControlHwnd("pnlProgress"));
           main.btnStartEncodeClick();
           gaps.push_back(ticker.LongestGapMs());
         }
