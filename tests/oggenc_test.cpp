@@ -60,6 +60,50 @@ TEST(Oggenc, AwkwardNamesEncodeAndUnreadableEntriesStay) {
   for (const auto& b : bad) EXPECT_NE(app.messages[0].find(b), std::string::npos) << app.messages[0];
 }
 
+// oggenc refuses some bit rates for some sources ("Mode initialisation
+// failed: invalid parameters for bitrate", exit 1, an empty output): the
+// entry is encoded at the next lower rate of the list that it takes, else at
+// its own default quality, and counts as done; the end of the run says which
+// setting each such file got.
+TEST(Oggenc, ABitRateTheSourceCannotCarryFallsToOneItCan) {
+  const testsupport::TempDir tmp("brimvale-oggenc");
+  const std::string dir = tmp.path;
+  struct Case {
+    const char* name;
+    std::string wav;
+    int bitRate;          // the entry chosen
+    const char* setting;  // what it was encoded at instead; empty: as chosen
+  };
+  const Case cases[] = {
+      {"mono22", mediatest::Wav(22050, 1, 22050), 1, "指定しない"},
+      {"mono44", mediatest::Wav(44100, 1, 44100), 4, "192 kbps"},
+      {"stereo44", mediatest::Wav(44100, 2, 44100), 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir + "/" + c.name + ".wav", output = dir + "/" + c.name + ".ogg";
+    testsupport::WriteFile(source, c.wav);
+    testsupport::HeadlessProgram rig;
+    rig.options.SetBitRateIndex(c.bitRate);
+    rig.main.form().Get<ui::Control>("edtOggPath").SetText("oggenc");
+    rig.List().Append(source);
+    rig.main.btnStartEncodeClick();
+
+    EXPECT_EQ(rig.List().Count(), 0) << "the entry counts as done";
+    int status = -1;
+    mediatest::Run("ogginfo " + mediatest::Quote(output), &status);
+    EXPECT_EQ(status, 0);
+    if (*c.setting) {
+      ASSERT_EQ(rig.app.messages.size(), 1u);
+      EXPECT_EQ(rig.app.messages[0],
+                "選んだビットレートではエンコードできなかったため、次のファイルは別の設定でエンコードしました。\n" +
+                    source + ": " + c.setting);
+    } else {
+      EXPECT_EQ(rig.app.messages.size(), 0u);
+    }
+  }
+}
+
 // A WAV of noise: its Ogg at 350 kb/s takes more than a megabyte.
 std::string NoiseWav(uint32_t seconds) {
   const uint32_t rate = 44100, bytes = rate * 4 * seconds;
@@ -80,9 +124,9 @@ std::string NoiseWav(uint32_t seconds) {
   return w;
 }
 
-// oggenc creates its output before it knows it can finish: a bit rate it
-// refuses for the source, or a disk that fills up, left an empty or cut file
-// in the place of an older output. The older output keeps its bytes now.
+// oggenc creates its output before it knows it can finish: a disk that fills
+// up left a cut file in the place of an older output. The older output keeps
+// its bytes now.
 TEST(Oggenc, AFailedEncodeLeavesAnOlderOutputAsItWas) {
   const testsupport::TempDir tmp("brimvale-oggenc");
   const std::string dir = tmp.path, full = dir + "/full";
@@ -97,8 +141,6 @@ TEST(Oggenc, AFailedEncodeLeavesAnOlderOutputAsItWas) {
     std::string said;  // the encoder's reason in the message
   };
   const Case cases[] = {
-      {"mono 22.05 kHz at 128 kb/s", dir + "/mono.wav", mediatest::Wav(22050, 1, 22050), dir, 1,
-       "Mode initialisation failed: invalid parameters for bitrate"},
       {"a full disk", dir + "/noise.wav", NoiseWav(30), full, 5, mounted ? "Failed writing data to output stream" : ""},
   };
   const std::string older = "an older Ogg file of the same name\n";

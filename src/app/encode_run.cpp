@@ -20,6 +20,13 @@ const char* const kReasonQuoteInPath = "ファイル名に \" が含まれてい
 const char* const kReasonCommandTooLong = "コマンドラインが長すぎます";
 const char* const kReasonFolderRefused = "出力先のフォルダに書き込めません";
 const char* const kReasonNotReplaced = "出力先のファイルを置き換えられません";
+const char* const kTipSkipped = "出力先に同名のファイルがあるためスキップしました";
+const char* const kTipLowered = " でエンコードしました";
+
+std::string BitRateName(int index) {
+  static const char* const kNames[] = {"指定しない", "128 kbps", "160 kbps", "192 kbps", "256 kbps", "350 kbps"};
+  return index >= 0 && index <= 5 ? kNames[index] : "";
+}
 
 std::string ExitCodeReason(int code) { return "終了コード " + text::Decimal(code); }
 
@@ -106,6 +113,8 @@ class EncodeRun::Entry {
   std::string source;
   std::string output;
   std::string encoder;                           // the Encoder path when the entry was taken
+  std::string optionText;                        // the options its encoder gets
+  int rateIndex = -1;                            // the bit-rate entry the options were built from
   std::string temp;                              // the file the encoder writes, renamed to output when whole
   port::FileStamp before;                        // what stood at the output path before the encoder started
   std::unique_ptr<SourcePreparation> preparing;  // while the source is first looked at
@@ -161,6 +170,8 @@ void EncodeRun::EntryRemoved(int index) {
     if (slot.entry && slot.entry->index > index) --slot.entry->index;
   for (auto& f : failures_)
     if (f.first > index) --f.first;
+  for (auto& f : lowered_)
+    if (f.first > index) --f.first;
 }
 
 void EncodeRun::ListCleared() { next_ = 0; }
@@ -204,6 +215,7 @@ void EncodeRun::PrepareFolder() {
 }
 
 void EncodeRun::Fail(int index, const std::string& source, const std::string& reason) {
+  v_.list.SetMark(index, ui::Mark::Failed, reason);
   failures_.push_back({index, {source, reason}});
 }
 
@@ -257,7 +269,7 @@ void EncodeRun::ShowEntry(int index, const std::string& source) {
   if (!Parallel()) {
     // Without the encoder's output the bar follows the file count.
     const int total = std::max(v_.list.Count(), index + 1);
-    ShowProgress(hideConsole_ ? 0 : ui::ProgressBar::kMax * index / total);
+    ShowProgress(options_.hideConsole ? 0 : ui::ProgressBar::kMax * index / total);
   }
 }
 
@@ -274,7 +286,7 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot) {
     return Begin::Failed;
   };
 
-  const port::EncoderCommand command = encode::BuildCommand(encoder, optionText_, source, output);
+  const port::EncoderCommand command = encode::BuildCommand(encoder, options_.optionText, source, output);
   const encode::Refusal refusal = encode::CheckEntry(encoder, source, output, command, s_.traits);
   if (refusal != encode::Refusal::None) return fail(RefusalReason(refusal));
   if (IsOwnOutput(source, output)) return fail(kReasonOwnOutput);
@@ -284,24 +296,38 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot) {
   entry->source = source;
   entry->output = output;
   entry->encoder = encoder;
-  entry->hideConsole = hideConsole_;
+  entry->optionText = options_.optionText;
+  entry->rateIndex = options_.bitRateIndex;
+  entry->hideConsole = options_.hideConsole;
   // What stood at the output path before this encoder, so that no later
   // entry of the run writes it again under another name.
   entry->before = s_.fs.Stat(output);
+  // An output that is there already (whole: outputs only ever appear whole)
+  // is kept when the user asked for that; the entry counts as done.
+  if (options_.skipExisting && entry->before.exists && !entry->before.folder) {
+    ShowEntry(i, source);
+    v_.list.SetMark(i, ui::Mark::Skipped, kTipSkipped);
+    ++skipped_;
+    return Begin::Skipped;
+  }
   // Claimed in list order, before anything else is done for the entry: of
   // two entries with one output, the later fails, also while the earlier is
   // still being prepared or running.
   if (!Claim(s_.fs.ComparablePath(output), entry->before)) return fail(kReasonSameOutput);
+  v_.list.SetMark(i, ui::Mark::Running);
+  return Look(slot, std::move(entry));
+}
 
+EncodeRun::Begin EncodeRun::Look(Slot& slot, std::unique_ptr<Entry> entry) {
   // A source that may be MP3 (by its content) is looked at first, on a thread
   // of its own, unless the encoder is the old one that reads MP3 itself.
-  if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits)) {
+  if (s_.newDecoder && !encode::IsOldEncoder(entry->encoder, s_.traits)) {
     SourcePreparation::Needs needs{s_.fs, s_.newDecoder, s_.tagOptions, s_.traits.utf8TagOption};
     ui::App& app = s_.app;
-    entry->preparing = std::make_unique<SourcePreparation>(needs, source, [&app] { app.Post([] {}); });
+    entry->preparing = std::make_unique<SourcePreparation>(needs, entry->source, [&app] { app.Post([] {}); });
     // The name says which file is being worked on; the number stays the
     // latest started until this one starts.
-    v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
+    v_.fileName.SetText(text::FileNamePart(entry->source, s_.traits.path));
     slot.entry = std::move(entry);
     return Begin::Preparing;
   }
@@ -322,7 +348,7 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
   std::vector<std::string> pipeArgs;
   if (prepared && prepared->mp3) {
     pipeArgs = std::move(prepared->tagOptions);
-    const port::EncoderCommand command = encode::BuildPipeCommand(encoder, optionText_, pipeArgs, output);
+    const port::EncoderCommand command = encode::BuildPipeCommand(encoder, entry->optionText, pipeArgs, output);
     if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong)
       return fail(kReasonCommandTooLong);
     entry->decoder = std::move(prepared->decoder);
@@ -335,14 +361,14 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
   // The encoder writes the temporary file; everything else on the command
   // line stays as built for the output.
   const port::EncoderCommand command = entry->stream
-                                           ? encode::BuildPipeCommand(encoder, optionText_, pipeArgs, entry->temp)
-                                           : encode::BuildCommand(encoder, optionText_, source, entry->temp);
+                                           ? encode::BuildPipeCommand(encoder, entry->optionText, pipeArgs, entry->temp)
+                                           : encode::BuildCommand(encoder, entry->optionText, source, entry->temp);
   if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong) {
     s_.fs.RemoveFile(entry->temp);
     return fail(kReasonCommandTooLong);
   }
   port::StartOptions start;
-  start.hideConsole = hideConsole_;
+  start.hideConsole = options_.hideConsole;
   start.input = entry->stream.get();
   start.errors = &entry->errors;
   start.belowNormal = Parallel();
@@ -361,7 +387,10 @@ void EncodeRun::Prepared(Slot& slot) {
   std::unique_ptr<Entry> entry = std::move(slot.entry);
   entry->preparing.reset();
   // A stopped entry is neither started nor failed.
-  if (entry->stopAsked || v_.form.Tag() != 0) return;
+  if (entry->stopAsked || v_.form.Tag() != 0) {
+    v_.list.SetMark(entry->index, ui::Mark::None);
+    return;
+  }
   Begin b;
   if (!result.failure.empty()) {
     ShowEntry(entry->index, entry->source);
@@ -382,7 +411,6 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   // An encoder the run gives up on is ended here, so that nothing feeds
   // from or writes into this entry once it is gone.
   if (code == port::kStillActive) slot.process->Terminate();
-  ++handled_;
   const bool decodeFailed = entry->decoder && entry->decoder->Failed();
   // Only an encoder that ended well with something written leaves a whole
   // file: a stopped one, one whose stream broke off, or one that failed
@@ -391,14 +419,25 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   const port::FileStamp written = s_.fs.Stat(entry->temp);
   const bool whole =
       !entry->stopAsked && !decodeFailed && code == 0 && written.exists && !written.folder && written.size > 0;
+  if (!whole && written.exists) s_.fs.RemoveFile(entry->temp);
+  // An encoder that refuses the bit rate for the source (oggenc: a mono or
+  // low-rate source at a high rate) ends at once, without a word of ERROR
+  // and without writing: the entry goes again at a lower rate.
+  if (!entry->stopAsked && !decodeFailed && code != 0 && code != port::kStillActive && written.size == 0 &&
+      entry->errors.Reason().compare(0, 5, "ERROR") != 0 && Lower(slot, *entry))
+    return;
+  ++handled_;
   if (whole && !s_.fs.ReplaceFile(entry->temp, entry->output)) {
     s_.fs.RemoveFile(entry->temp);
     Fail(entry->index, entry->source, kReasonNotReplaced);
     return;
   }
-  if (!whole && written.exists) s_.fs.RemoveFile(entry->temp);
   ClaimFile(s_.fs.Stat(entry->output));
-  if (entry->stopAsked) return;
+  if (entry->stopAsked) {
+    // Stopped before its end: it is neither done nor failed.
+    v_.list.SetMark(entry->index, ui::Mark::None);
+    return;
+  }
   if (decodeFailed) {
     Fail(entry->index, entry->source, entry->decoder->Reason());
   } else if (code != 0) {
@@ -407,7 +446,34 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   } else if (!whole) {
     // An encoder that ends without writing its output has failed as well.
     Fail(entry->index, entry->source, kReasonNoOutput);
+  } else if (entry->rateIndex != options_.bitRateIndex) {
+    const std::string setting = BitRateName(entry->rateIndex);
+    v_.list.SetMark(entry->index, ui::Mark::Done, setting + kTipLowered);
+    lowered_.push_back({entry->index, {entry->source, setting}});
+  } else {
+    v_.list.SetMark(entry->index, ui::Mark::Done);
   }
+}
+
+bool EncodeRun::Lower(Slot& slot, Entry& failed) {
+  if (failed.rateIndex < 1) return false;
+  auto entry = std::make_unique<Entry>();
+  entry->index = failed.index;
+  entry->source = failed.source;
+  entry->output = failed.output;
+  entry->encoder = failed.encoder;
+  entry->before = failed.before;
+  entry->hideConsole = failed.hideConsole;
+  entry->rateIndex = failed.rateIndex - 1;
+  // Entry 0 leaves the encoder its own default quality.
+  entry->optionText = encode::BuildOptionText(entry->rateIndex, options_.rawMode);
+  const Begin b = Look(slot, std::move(entry));
+  if (b == Begin::Failed) ++handled_;
+  if (b == Begin::StartFailed) {
+    startFailed_ = true;
+    StopAll();
+  }
+  return true;
 }
 
 void EncodeRun::WaitOnce() {
@@ -475,20 +541,21 @@ void EncodeRun::WaitOnce() {
   if (Parallel()) ShowRunShare();
 }
 
-EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, int jobs) {
+EncodeRun::End EncodeRun::Run(const Options& options) {
   slots_.clear();
   slots_.push_back({&s_.encoder, nullptr, nullptr});
-  for (int k = 1; k < jobs && s_.newProcess; ++k) {
+  for (int k = 1; k < options.jobs && s_.newProcess; ++k) {
     Slot slot;
     slot.owned = s_.newProcess();
     slot.process = slot.owned.get();
     slots_.push_back(std::move(slot));
   }
-  optionText_ = optionText;
-  hideConsole_ = hideConsole;
+  options_ = options;
   startFailed_ = false;
   handled_ = 0;
+  skipped_ = 0;
   failures_.clear();
+  lowered_.clear();
   preparedFolder_.reset();
   // A folder given at the start is made even when no entry reaches it.
   if (!v_.outputDir.Text().empty()) PrepareFolder();
@@ -508,7 +575,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
       while (!slot.entry && !startFailed_ && v_.form.Tag() == 0 && next_ < v_.list.Count()) {
         const int i = next_++;
         const Begin b = BeginEntry(i, slot);
-        if (b == Begin::Failed) ++handled_;
+        if (b == Begin::Failed || b == Begin::Skipped) ++handled_;
         if (b == Begin::StartFailed) {
           // The run ends here: the encoders still going are stopped, and
           // what they wrote is deleted.
@@ -522,9 +589,13 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
     if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.entry != nullptr; })) break;
     WaitOnce();
   }
-  std::stable_sort(failures_.begin(), failures_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto byPosition = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(failures_.begin(), failures_.end(), byPosition);
   failed_.clear();
   for (auto& f : failures_) failed_.push_back(std::move(f.second));
+  std::stable_sort(lowered_.begin(), lowered_.end(), byPosition);
+  fallbacks_.clear();
+  for (auto& f : lowered_) fallbacks_.push_back(std::move(f.second));
   slots_.clear();
   temps_.AllGone();
   if (startFailed_) return End::StartFailed;

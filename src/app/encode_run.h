@@ -25,6 +25,11 @@ extern const char* const kReasonQuoteInPath;     // "ファイル名に \" が�
 extern const char* const kReasonCommandTooLong;  // "コマンドラインが長すぎます"
 extern const char* const kReasonFolderRefused;   // "出力先のフォルダに書き込めません"
 extern const char* const kReasonNotReplaced;     // "出力先のファイルを置き換えられません"
+// The tips of entries a run skipped and encoded at a lower bit rate ("<rate>" + kTipLowered).
+extern const char* const kTipSkipped;  // "出力先に同名のファイルがあるためスキップしました"
+extern const char* const kTipLowered;  // " でエンコードしました"
+// The name of a bit-rate entry as the options dialog shows it ("指定しない", "128 kbps" ...).
+std::string BitRateName(int index);
 // "終了コード <code>": an encoder that failed without a word.
 std::string ExitCodeReason(int code);
 
@@ -63,10 +68,23 @@ class EncodeRun {
     Stopped,      // the Tag ended the run before its end
     StartFailed,  // an encoder could not be started: the run ended there, the others were stopped
   };
-  // jobs: how many encoders may run at once (1: one after another, the bar
-  // following the current file; more: the bar gives the share of the run
-  // that is done, and the encoders run below normal priority).
-  End Run(const std::string& optionText, bool hideConsole, int jobs = 1);
+  // What the run takes from the options when it starts.
+  struct Options {
+    std::string optionText;  // the options every encoder gets
+    bool hideConsole = true;
+    // How many encoders may run at once (1: one after another, the bar
+    // following the current file; more: the bar gives the share of the run
+    // that is done, and the encoders run below normal priority).
+    int jobs = 1;
+    // An entry whose output exists is skipped (and counts as done) instead of overwritten.
+    bool skipExisting = false;
+    // The bit rate and raw mode the option text was built from: when the
+    // encoder refuses the rate for a source, the entry is encoded again at
+    // the next lower rate of the list, down to the encoder's own default.
+    int bitRateIndex = -1;
+    bool rawMode = false;
+  };
+  End Run(const Options& options);
 
   // The Stop command: asks every running encoder to end. The run waits for
   // them (and ends each forcibly after its grace period) and deletes what
@@ -85,6 +103,14 @@ class EncodeRun {
   };
   // The entries that failed, in list order.
   const std::vector<Failure>& Failed() const { return failed_; }
+  // How many entries were skipped because their output existed.
+  int Skipped() const { return skipped_; }
+  struct Fallback {
+    std::string source;   // the entry
+    std::string setting;  // what it was encoded at instead: "160 kbps", "指定しない"
+  };
+  // The entries encoded at a lower bit rate than the one chosen, in list order.
+  const std::vector<Fallback>& Fallbacks() const { return fallbacks_; }
 
  private:
   class Entry;
@@ -94,16 +120,23 @@ class EncodeRun {
     std::unique_ptr<port::Process> owned;  // the records made for this run beside the program's own
     std::unique_ptr<Entry> entry;
   };
-  enum class Begin { Started, Preparing, Failed, StartFailed };
+  enum class Begin { Started, Preparing, Failed, Skipped, StartFailed };
   // Builds the entry at index i and claims its output; then starts the first
   // look at its source in the slot, or its encoder, or fails it.
   Begin BeginEntry(int i, Slot& slot);
   // Starts the entry's encoder in the slot (fed by the decoder of prepared,
   // for an MP3), or fails it.
   Begin Launch(Slot& slot, std::unique_ptr<Entry> entry, SourcePreparation::Result* prepared);
+  // Starts the first look at the entry's source in the slot when it may be
+  // MP3, else its encoder.
+  Begin Look(Slot& slot, std::unique_ptr<Entry> entry);
   // The first look at the slot's source is over: its encoder starts, or the
   // entry fails, or (stopped) it is dropped.
   void Prepared(Slot& slot);
+  // The encoder refused the entry's bit rate: the entry goes again at the
+  // next lower one (or the encoder's default) in the slot; false when there
+  // is none left.
+  bool Lower(Slot& slot, Entry& failed);
   // The labels (and with one encoder, the bar) for the entry that starts or
   // fails now: lblNowCount gives the number of the latest started.
   void ShowEntry(int index, const std::string& source);
@@ -137,8 +170,7 @@ class EncodeRun {
   View v_;
   TempOutputs& temps_;
   std::vector<Slot> slots_;
-  std::string optionText_;  // fixed for the run
-  bool hideConsole_ = true;
+  Options options_;                                // fixed for the run
   bool startFailed_ = false;                       // an encoder could not be started: the run ends
   int handled_ = 0;                                // entries finished (done or failed) in this run
   int next_ = 0;                                   // the list position of the first entry not taken yet
@@ -146,6 +178,9 @@ class EncodeRun {
   std::optional<std::string> preparedFolder_;      // the output folder made for this run
   std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;
+  int skipped_ = 0;
+  std::vector<std::pair<int, Fallback>> lowered_;  // with their list positions
+  std::vector<Fallback> fallbacks_;
   // The outputs handed to encoders in this run, as comparable paths and as
   // files, so that no entry writes over the output of an earlier one.
   std::set<std::string> claimedPaths_;

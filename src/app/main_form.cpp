@@ -448,7 +448,14 @@ void TOggEncodeF::btnStartEncodeClick() {
   const bool hide = options_.HideConsole();
   form_->SetTag(0);
   EnterProgressView();
-  if (run.Run(BuildOptionText(), hide, options_.Jobs()) == EncodeRun::End::StartFailed) {
+  EncodeRun::Options o;
+  o.optionText = BuildOptionText();
+  o.hideConsole = hide;
+  o.jobs = options_.Jobs();
+  o.skipExisting = options_.SkipExisting();
+  o.bitRateIndex = options_.BitRateIndex();
+  o.rawMode = options_.RawMode();
+  if (run.Run(o) == EncodeRun::End::StartFailed) {
     s_.app.ShowMessage(kEncoderStartFailed);
     btnStopEncodeClick();
     return;
@@ -456,20 +463,42 @@ void TOggEncodeF::btnStartEncodeClick() {
   if (form_->Tag() == 0) {
     btnStopEncodeClick();
     lstSrcFile.Clear();
-    for (const EncodeRun::Failure& f : run.Failed()) lstSrcFile.Append(f.source);
+    // The entries that stay keep their mark and their reason.
+    for (const EncodeRun::Failure& f : run.Failed()) {
+      lstSrcFile.Append(f.source);
+      lstSrcFile.SetMark(lstSrcFile.Count() - 1, ui::Mark::Failed, f.reason);
+    }
     if (!run.Failed().empty()) ReportFailures(run.Failed());
+    ReportNotices(run);
   }
   SaveSettings();
+}
+
+void TOggEncodeF::ReportNotices(const EncodeRun& run) {
+  std::string m;
+  if (run.Skipped() > 0)
+    m = "出力先に同名のファイルがあったため、" + text::Decimal(run.Skipped()) + " 個のファイルをスキップしました。";
+  if (!run.Fallbacks().empty()) {
+    if (!m.empty()) m += "\n";
+    m += "選んだビットレートではエンコードできなかったため、次のファイルは別の設定でエンコードしました。";
+    m += NameLines(run.Fallbacks(),
+                   [this](const EncodeRun::Fallback& f) { return s_.app.ToUtf8(f.source) + ": " + f.setting; });
+  }
+  if (!m.empty()) s_.app.ShowMessage(m);
 }
 
 void TOggEncodeF::ReportFailures(const std::vector<EncodeRun::Failure>& failed) {
   const std::string m = "エンコードできなかったファイルが " + text::Decimal(static_cast<long long>(failed.size())) +
                         " 個あります。リストに残しました。";
-  // Each named entry with its reason: "<entry>: <reason>".
-  s_.app.ShowMessage(m + NameLines(failed, [this](const EncodeRun::Failure& f) {
-                       const std::string name = s_.app.ToUtf8(f.source);
-                       return f.reason.empty() ? name : name + ": " + f.reason;
-                     }));
+  // Each named entry with its reason: "<entry>: <reason>"; every one of them
+  // in the details, where they can be selected and copied.
+  auto line = [this](const EncodeRun::Failure& f) {
+    const std::string name = s_.app.ToUtf8(f.source);
+    return f.reason.empty() ? name : name + ": " + f.reason;
+  };
+  std::string details;
+  for (const EncodeRun::Failure& f : failed) details += (details.empty() ? "" : "\n") + line(f);
+  s_.app.ShowMessage(m + NameLines(failed, line), details);
 }
 
 void TOggEncodeF::btnStopEncodeClick() {

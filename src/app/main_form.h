@@ -81,6 +81,8 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   void EnterProgressView();
   void LeaveProgressView();
   void ReportFailures(const std::vector<EncodeRun::Failure>& failed);
+  // What a finished run did besides encoding: entries skipped, entries encoded at a lower bit rate.
+  void ReportNotices(const EncodeRun& run);
   void ReportRefused(const std::vector<std::string>& refused);
   // Folders that held no audio file, in one message.
   void ReportEmptyFolders(const std::vector<std::string>& folders);

@@ -222,6 +222,9 @@ class App {
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
   // Modal message with one OK button, captioned with the title.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The same with a details area below it that holds details in full, which
+  // the user can select and copy.
+  virtual void ShowMessage(const std::string& text, const std::string& details) = 0;
   // The top-level error box: stop icon, OK, the title as caption, text + ".".
   virtual void ShowError(const std::string& message) = 0;
   // Open-file dialog; true and the chosen full paths, or false on cancel.

@@ -346,8 +346,11 @@ int HeadlessApp::MessageBox(const std::string& text, const std::string& caption,
   return a;
 }
 
-void HeadlessApp::ShowMessage(const std::string& text) {
+void HeadlessApp::ShowMessage(const std::string& text) { ShowMessage(text, ""); }
+
+void HeadlessApp::ShowMessage(const std::string& text, const std::string& details) {
   messages.push_back(text);
+  messageDetails.push_back(details);
   if (onMessage) onMessage(text);
 }
 

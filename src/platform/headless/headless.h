@@ -95,6 +95,7 @@ class HeadlessApp : public ui::App {
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
+  void ShowMessage(const std::string& text, const std::string& details) override;
   void ShowError(const std::string& message) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   void OpenWithAssociated(const std::string& path) override;
@@ -120,6 +121,7 @@ class HeadlessApp : public ui::App {
 
   std::vector<MessageRecord> messageBoxes;
   std::vector<std::string> messages;
+  std::vector<std::string> messageDetails;  // each message's details, empty for none
   std::vector<std::string> errors;
   std::vector<ui::OpenFileOptions> openFileRequests;
   std::vector<std::string> opened;

@@ -202,6 +202,8 @@ int Win32App::MessageBox(const std::string& text, const std::string& caption, un
   return MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(caption).c_str(), flags);
 }
 
+void Win32App::ShowMessage(const std::string& text, const std::string&) { ShowMessage(text); }
+
 void Win32App::ShowMessage(const std::string& text) {
   MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(title_).c_str(), MB_OK);
 }
