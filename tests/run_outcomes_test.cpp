@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/encode_run.h"
+#include "media/ogg.h"
 #include "support/main_form_fixture.h"
 
 namespace {
@@ -151,6 +152,33 @@ TEST_F(RunOutcomes, AStoppedRunStartedAgainEncodesOnlyWhatWasNotFinished) {
   EXPECT_EQ(list().Count(), 0);
   ASSERT_EQ(app.messages.size(), 1u);
   EXPECT_EQ(app.messages[0], "出力先に同名のファイルがあったため、2 個のファイルをスキップしました。");
+}
+
+// An encoder's output whose comment header cannot be rewritten (here no Ogg
+// Vorbis file at all) stays as the encoder wrote it: the entry is done, and
+// the end of the run says what could not be added.
+TEST_F(RunOutcomes, ACoverThatCannotBeAddedLeavesTheEncodersOwnOutput) {
+  media::Picture cover;
+  cover.mime = "image/png";
+  cover.data = "\x89PNG cover";
+  const std::string picture = media::PictureBlock(cover);
+  auto be24 = [](size_t n) {
+    return std::string{static_cast<char>(n >> 16), static_cast<char>((n >> 8) & 0xFF), static_cast<char>(n & 0xFF)};
+  };
+  WriteFile(Src("p.flac"), "fLaC" + std::string(1, '\0') + be24(34) + std::string(34, '\0') + std::string(1, '\x86') +
+                               be24(picture.size()) + picture);
+  // The first look at sources happens where MP3 sources may be decoded.
+  rig.services.newDecoder = [] { return std::unique_ptr<media::Decoder>(); };
+  Fill({Src("p.flac"), Src("w.wav")});
+  form().Click("btnStartEncode");
+
+  EXPECT_EQ(list().Count(), 0);
+  EXPECT_EQ(ReadFile(Src("p.ogg")), "OggS test output\n");
+  EXPECT_TRUE(testsupport::TempOutputsIn(dir).empty());
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages[0],
+            "次のファイルはエンコードしましたが、元のファイルの画像やタグの一部を書き加えられませんでした。\n" +
+                Src("p.flac"));
 }
 
 }  // namespace

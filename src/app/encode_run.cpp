@@ -1,5 +1,7 @@
 #include "app/encode_run.h"
 
+#include "app/comment_rewrite.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -118,6 +120,9 @@ class EncodeRun::Entry {
   std::string temp;                              // the file the encoder writes, renamed to output when whole
   port::FileStamp before;                        // what stood at the output path before the encoder started
   std::unique_ptr<SourcePreparation> preparing;  // while the source is first looked at
+  std::vector<std::string> comments;             // added to the output once it is whole
+  std::string rewritten;                         // the second file the comments are written into
+  std::unique_ptr<CommentRewrite> rewriting;     // while they are
   ErrorSink errors;
   std::unique_ptr<media::Decoder> decoder;
   std::unique_ptr<WavStream> stream;
@@ -150,7 +155,12 @@ EncodeRun::~EncodeRun() {
     if (!slot.entry || slot.entry->preparing) continue;
     any = true;
     try {
-      slot.process->Terminate();
+      if (slot.entry->rewriting) {
+        slot.entry->rewriting.reset();
+        s_.fs.RemoveFile(slot.entry->rewritten);
+      } else {
+        slot.process->Terminate();
+      }
       s_.fs.RemoveFile(slot.entry->temp);
     } catch (...) {
     }
@@ -172,6 +182,8 @@ void EncodeRun::EntryRemoved(int index) {
     if (f.first > index) --f.first;
   for (auto& f : lowered_)
     if (f.first > index) --f.first;
+  for (auto& f : unrewritten_)
+    if (f.first > index) --f.first;
 }
 
 void EncodeRun::ListCleared() { next_ = 0; }
@@ -184,6 +196,9 @@ void EncodeRun::StopAll() {
       // entry goes once its thread has noticed.
       slot.entry->preparing->Cancel();
       slot.entry->stopAsked = true;
+    } else if (slot.entry->rewriting) {
+      // The encoder has finished the file: the comments are added still, which
+      // takes no longer than copying it.
     } else if (slot.process->RequestStop()) {
       slot.entry->stopAsked = true;
     }
@@ -354,6 +369,7 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
     entry->decoder = std::move(prepared->decoder);
     entry->stream = std::make_unique<WavStream>(std::move(prepared->wavHeader), *entry->decoder);
   }
+  if (prepared) entry->comments = std::move(prepared->comments);
 
   const std::optional<std::string> temp = temps_.CreateFor(output);
   if (!temp) return fail(kReasonFolderRefused);
@@ -426,6 +442,37 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   if (!entry->stopAsked && !decodeFailed && code != 0 && code != port::kStillActive && written.size == 0 &&
       entry->errors.Reason().compare(0, 5, "ERROR") != 0 && Lower(slot, *entry))
     return;
+  // What the encoder's options could not carry is written into a copy of the
+  // whole output before it takes the output's name.
+  if (whole && !entry->comments.empty()) {
+    if (const std::optional<std::string> second = temps_.CreateFor(entry->output)) {
+      entry->rewritten = *second;
+      ui::App& app = s_.app;
+      entry->rewriting = std::make_unique<CommentRewrite>(s_.fs, entry->temp, entry->rewritten, entry->comments,
+                                                          [&app] { app.Post([] {}); });
+      slot.entry = std::move(entry);
+      return;
+    }
+    unrewritten_.push_back({entry->index, entry->source});
+  }
+  Complete(std::move(entry), whole, decodeFailed, code);
+}
+
+void EncodeRun::Rewritten(Slot& slot) {
+  std::unique_ptr<Entry> entry = std::move(slot.entry);
+  if (entry->rewriting->Result() == media::Rewrite::Done) {
+    s_.fs.RemoveFile(entry->temp);
+    entry->temp = entry->rewritten;
+  } else {
+    // The encoder's own output stays: whole, without the added comments.
+    s_.fs.RemoveFile(entry->rewritten);
+    unrewritten_.push_back({entry->index, entry->source});
+  }
+  entry->rewriting.reset();
+  Complete(std::move(entry), true, false, 0);
+}
+
+void EncodeRun::Complete(std::unique_ptr<Entry> entry, bool whole, bool decodeFailed, int code) {
   ++handled_;
   if (whole && !s_.fs.ReplaceFile(entry->temp, entry->output)) {
     s_.fs.RemoveFile(entry->temp);
@@ -489,11 +536,11 @@ void EncodeRun::WaitOnce() {
   int grace = -1;
   for (Slot& slot : slots_) {
     if (!slot.entry) continue;
-    if (slot.entry->preparing) {
+    if (slot.entry->preparing || slot.entry->rewriting) {
       preparing = true;
-      // A preparation that ended before the messages were handled has
-      // posted its wake-up already.
-      prepared = prepared || slot.entry->preparing->Ready();
+      // Work that ended before the messages were handled has posted its
+      // wake-up already.
+      prepared = prepared || (slot.entry->preparing ? slot.entry->preparing->Ready() : slot.entry->rewriting->Ready());
       continue;
     }
     running.push_back(slot.process);
@@ -518,6 +565,10 @@ void EncodeRun::WaitOnce() {
         entry.stopAsked = true;
       }
       if (entry.preparing->Ready()) Prepared(slot);
+      continue;
+    }
+    if (entry.rewriting) {
+      if (entry.rewriting->Ready()) Rewritten(slot);
       continue;
     }
     const int code = slot.process->ExitCode();
@@ -556,6 +607,7 @@ EncodeRun::End EncodeRun::Run(const Options& options) {
   skipped_ = 0;
   failures_.clear();
   lowered_.clear();
+  unrewritten_.clear();
   preparedFolder_.reset();
   // A folder given at the start is made even when no entry reaches it.
   if (!v_.outputDir.Text().empty()) PrepareFolder();
@@ -596,6 +648,9 @@ EncodeRun::End EncodeRun::Run(const Options& options) {
   std::stable_sort(lowered_.begin(), lowered_.end(), byPosition);
   fallbacks_.clear();
   for (auto& f : lowered_) fallbacks_.push_back(std::move(f.second));
+  std::stable_sort(unrewritten_.begin(), unrewritten_.end(), byPosition);
+  withoutComments_.clear();
+  for (auto& f : unrewritten_) withoutComments_.push_back(std::move(f.second));
   slots_.clear();
   temps_.AllGone();
   if (startFailed_) return End::StartFailed;

@@ -111,6 +111,9 @@ class EncodeRun {
   };
   // The entries encoded at a lower bit rate than the one chosen, in list order.
   const std::vector<Fallback>& Fallbacks() const { return fallbacks_; }
+  // The entries encoded whole whose cover and further tags could not be
+  // added to the output, in list order.
+  const std::vector<std::string>& WithoutComments() const { return withoutComments_; }
 
  private:
   class Entry;
@@ -142,6 +145,11 @@ class EncodeRun {
   void ShowEntry(int index, const std::string& source);
   // The encoder of the slot has ended with code (kStillActive: given up on).
   void FinishEntry(Slot& slot, int code);
+  // The comments have been written into a copy of the slot's output (or not).
+  void Rewritten(Slot& slot);
+  // The entry is done with: its output takes its name when whole, its mark
+  // and reason are shown.
+  void Complete(std::unique_ptr<Entry> entry, bool whole, bool decodeFailed, int code);
   // One wait for any encoder's end or for input, after handling the input;
   // then every slot whose encoder has ended (or is given up on) is finished.
   void WaitOnce();
@@ -181,6 +189,8 @@ class EncodeRun {
   int skipped_ = 0;
   std::vector<std::pair<int, Fallback>> lowered_;  // with their list positions
   std::vector<Fallback> fallbacks_;
+  std::vector<std::pair<int, std::string>> unrewritten_;  // with their list positions
+  std::vector<std::string> withoutComments_;
   // The outputs handed to encoders in this run, as comparable paths and as
   // files, so that no entry writes over the output of an earlier one.
   std::set<std::string> claimedPaths_;

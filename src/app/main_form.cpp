@@ -484,6 +484,11 @@ void TOggEncodeF::ReportNotices(const EncodeRun& run) {
     m += NameLines(run.Fallbacks(),
                    [this](const EncodeRun::Fallback& f) { return s_.app.ToUtf8(f.source) + ": " + f.setting; });
   }
+  if (!run.WithoutComments().empty()) {
+    if (!m.empty()) m += "\n";
+    m += "次のファイルはエンコードしましたが、元のファイルの画像やタグの一部を書き加えられませんでした。";
+    m += NameLines(run.WithoutComments(), [this](const std::string& source) { return s_.app.ToUtf8(source); });
+  }
   if (!m.empty()) s_.app.ShowMessage(m);
 }
 
