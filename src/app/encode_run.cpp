@@ -329,6 +329,11 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot) {
   // two entries with one output, the later fails, also while the earlier is
   // still being prepared or running.
   if (!Claim(s_.fs.ComparablePath(output), entry->before)) return fail(kReasonSameOutput);
+  // An output kept below the output folder gets the folders it needs.
+  if (toFolder) {
+    const size_t cut = text::FindLastOf(output, s_.traits.path.separators, s_.traits.path.codePage);
+    if (cut != std::string::npos && cut > preparedFolder_->size()) s_.fs.ForceDirectories(output.substr(0, cut));
+  }
   v_.list.SetMark(i, ui::Mark::Running);
   return Look(slot, std::move(entry));
 }

@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "encode/command_line.h"
+
 namespace app {
 
 namespace {
@@ -87,12 +89,14 @@ Intake ExpandFolders(port::FileSystem& fs, const text::PathRules& rules, const s
   for (const std::string& name : names) {
     const port::FileStamp s = fs.Stat(name);
     if (!s.exists || !s.folder) {
-      in.names.push_back(name);
+      // A file given keeps no part below the output folder.
+      in.names.push_back(encode::WithoutMarkers(name, rules));
       continue;
     }
-    // Each folder given is gone through whole, also one given twice, as a file given twice is listed twice.
+    // Each folder given is gone through whole, also one given twice, as a file
+    // given twice is listed twice. Its files keep their place below it.
     const size_t before = in.names.size();
-    Walk(fs, rules).Folder(name, s, in.names);
+    Walk(fs, rules).Folder(encode::MarkFolder(name, rules), s, in.names);
     if (in.names.size() == before) in.emptyFolders.push_back(name);
   }
   return in;

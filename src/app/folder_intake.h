@@ -25,7 +25,8 @@ struct Intake {
 };
 
 // Each name that is a folder is replaced by the audio files below it,
-// subfolders included, in name order; other names stay as they are. A folder
+// subfolders included, in name order, each marked where the folder's own name
+// begins (encode::KeptPartStart); other names stay as they are, without marks. A folder
 // reached again through a link (one that leads back up, or a second way to
 // the same folder) is not gone through twice.
 Intake ExpandFolders(port::FileSystem& fs, const text::PathRules& rules, const std::vector<std::string>& names);
