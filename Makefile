@@ -24,7 +24,7 @@ RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fon
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
 TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
-  lame flac gstreamer1.0-plugins-good
+  lame flac gstreamer1.0-plugins-good dbus-daemon
 
 .PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
   dist-win dist-screenshots check test test-linux test-asan test-fuzz test-win test-dist bench fuzz clean
@@ -69,8 +69,9 @@ build: build-linux build-win
 run: build-app
 	./build/linux/brimvale
 
+# The installed program is stripped of its debugging information.
 install: build-app
-	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)" --strip
 
 # The Debian package from the Linux build; the zip and the installer from the
 # 32-bit Windows build.

@@ -98,7 +98,9 @@ TEST_F(MainForm, StartFailureShowsTheMessageKeepsTheListAndSavesNothing) {
   };
   form().Click("btnStartEncode");
 
-  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。"});
+  // The second line says which program was looked for, and where.
+  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。\n「" + dir +
+                                                   "/missing-encoder」を実行しようとしました。"});
   EXPECT_EQ(Records().size(), 2u);
   EXPECT_TRUE(Exists(Src("a.ogg")));
   EXPECT_TRUE(Exists(Src("b.ogg")));
@@ -106,6 +108,13 @@ TEST_F(MainForm, StartFailureShowsTheMessageKeepsTheListAndSavesNothing) {
   EXPECT_EQ(main.form().ClientWidth(), 489);
   EXPECT_FALSE(ctl("pnlProgress").Visible());
   EXPECT_EQ(store.writes, 0);
+
+  // A bare name was looked for in the folders of PATH.
+  ctl("edtOggPath").SetText("brimvale-no-such-encoder");
+  app.onPump = nullptr;
+  form().Click("btnStartEncode");
+  EXPECT_EQ(app.messages.back(),
+            "Ogg Vorbis Encoderが実行できませんでした。\n「brimvale-no-such-encoder」をPATH のフォルダで探しました。");
 }
 
 TEST_F(MainForm, FailedEntriesStayInTheListAndAreReported) {
@@ -251,7 +260,8 @@ TEST_F(MainForm, OldEncoderWarning) {
 
   app.messageBoxAnswers = {ui::IDYES};
   form().Click("btnStartEncode");
-  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。"});
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages[0].substr(0, app.messages[0].find('\n')), "Ogg Vorbis Encoderが実行できませんでした。");
 }
 
 TEST_F(MainForm, DeleteRemovesExactlyTheSelection) {
@@ -275,6 +285,26 @@ TEST_F(MainForm, PlayOpensTheCurrentEntryOrReportsTheIndexError) {
   list().SetItemIndex(1);
   form().Menu("K5");
   EXPECT_EQ(app.opened, (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_TRUE(app.messages.empty());
+  // A type the desktop has no program for is said so.
+  app.openSucceeds = false;
+  form().Click("btnPlaySound");
+  EXPECT_EQ(app.messages, std::vector<std::string>{"このファイルを開くプログラムがありません。\nb.wav"});
+}
+
+// On Linux the switch names the file manager, and the encoder's console (it
+// has none) is not offered; a relative Output folder is taken from the folder
+// the program was started in, and shown so.
+TEST_F(MainForm, TheLinuxSwitchesAndARelativeOutputFolder) {
+  EXPECT_EQ(options.form().Get<ui::Control>("chkShellExt").Text(), "ファイルマネージャの右クリックに追加");
+  EXPECT_FALSE(options.form().Get<ui::Control>("chkHideConsole").Visible());
+
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ctl("edtOutputDir").SetText("rel/out");
+  Fill({Src("a.wav")});
+  form().Click("btnStartEncode");
+  EXPECT_EQ(ctl("edtOutputDir").Text(), dir + "/rel/out");
+  EXPECT_TRUE(Exists(dir + "/rel/out/a.ogg"));
 }
 
 TEST_F(MainForm, AddAndDropAppendInOrder) {

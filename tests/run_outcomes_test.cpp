@@ -181,4 +181,42 @@ TEST_F(RunOutcomes, ACoverThatCannotBeAddedLeavesTheEncodersOwnOutput) {
                 Src("p.flac"));
 }
 
+// A run keeps the system awake to its end, however it ends; the window's
+// caption shows how far it has come and is the program's name again after it;
+// a finished run says how it went.
+TEST_F(RunOutcomes, ARunKeepsTheSystemAwakeShowsItsShareAndTellsItsEnd) {
+  testdoubles::RecordingCare care;
+  rig.services.care = &care;
+  setenv("BRIMVALE_TEST_FAIL_IF", "bad", 1);
+  setenv("BRIMVALE_TEST_SLEEP_MS", "100", 1);
+  Fill({Src("a.wav"), Src("bad.wav"), Src("c.wav"), Src("d.wav")});
+  std::vector<std::string> captions;
+  app.onPump = [&] {
+    if (captions.empty() || captions.back() != form().caption) captions.push_back(form().caption);
+    if (care.calls.size() != 1) ADD_FAILURE() << "the system is not kept awake during the run";
+  };
+  form().Click("btnStartEncode");
+  app.onPump = nullptr;
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.front(), "0% - Brimvale");
+  for (const std::string& c : captions) EXPECT_NE(c.find("% - Brimvale"), std::string::npos) << c;
+  EXPECT_GE(captions.size(), 3u) << "the share moves with the run";
+  EXPECT_EQ(form().caption, "Brimvale");
+  EXPECT_EQ(care.calls, (std::vector<std::string>{"awake",
+                                                  "ended: 3 個のファイルをエンコードしました。1 "
+                                                  "個のファイルはエンコードできませんでした。",
+                                                  "asleep"}));
+
+  // Stopped, nothing is told, and the system may sleep again.
+  care.calls.clear();
+  unsetenv("BRIMVALE_TEST_FAIL_IF");
+  setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
+  app.onPump = [&] {
+    if (!Records().empty()) form().Click("btnStopEncode");
+  };
+  form().Click("btnStartEncode");
+  EXPECT_EQ(care.calls, (std::vector<std::string>{"awake", "asleep"}));
+  EXPECT_EQ(form().caption, "Brimvale");
+}
+
 }  // namespace

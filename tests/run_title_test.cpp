@@ -38,4 +38,9 @@ TEST(RunTitle, DurationsInJapanese) {
   EXPECT_EQ(app::DurationText(-5), "0秒");
 }
 
+TEST(RunTitle, WhatTheEndOfARunSays) {
+  EXPECT_EQ(app::RunSummary(3, 0), "3 個のファイルをエンコードしました。");
+  EXPECT_EQ(app::RunSummary(0, 2), "0 個のファイルをエンコードしました。2 個のファイルはエンコードできませんでした。");
+}
+
 }  // namespace

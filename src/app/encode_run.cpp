@@ -1,6 +1,7 @@
 #include "app/encode_run.h"
 
 #include "app/comment_rewrite.h"
+#include "app/run_title.h"
 
 #include <algorithm>
 #include <atomic>
@@ -169,6 +170,10 @@ EncodeRun::~EncodeRun() {
       temps_.AllGone();
     } catch (...) {
     }
+  if (!shownCaption_.empty()) try {
+      v_.form.SetCaption(v_.form.Desc().caption);
+    } catch (...) {
+    }
 }
 
 void EncodeRun::Stop() { StopAll(); }
@@ -225,7 +230,12 @@ bool EncodeRun::Claim(const std::string& outputKey, const port::FileStamp& befor
 }
 
 void EncodeRun::PrepareFolder() {
-  preparedFolder_ = encode::PrepareOutputFolder(v_.outputDir.Text(), s_.traits);
+  // A relative name is taken from the folder the program was started in, as
+  // arguments are, and shown so.
+  const std::string typed = v_.outputDir.Text();
+  const std::string absolute = s_.fs.AbsolutePath(typed);
+  if (absolute != typed) v_.outputDir.SetText(absolute);
+  preparedFolder_ = encode::PrepareOutputFolder(absolute, s_.traits);
   s_.fs.ForceDirectories(*preparedFolder_);
 }
 
@@ -266,14 +276,26 @@ void EncodeRun::LayOutCounts() {
   }
 }
 
-void EncodeRun::ShowRunShare() {
-  if (!v_.progress) return;
+double EncodeRun::RunShare() {
   const long long entries = std::max(v_.list.Count(), 1);
   long long done = static_cast<long long>(handled_) * ui::ProgressBar::kMax;
   for (Slot& slot : slots_)
     if (slot.entry)
       if (const auto p = slot.entry->Position()) done += *p;
-  ShowProgress(static_cast<int>(std::min<long long>(done / entries, ui::ProgressBar::kMax)));
+  return std::min(1.0, static_cast<double>(done) / static_cast<double>(entries * ui::ProgressBar::kMax));
+}
+
+void EncodeRun::ShowRunShare() {
+  if (!v_.progress) return;
+  ShowProgress(static_cast<int>(RunShare() * ui::ProgressBar::kMax));
+}
+
+void EncodeRun::ShowCaption() {
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
+  const std::string caption = RunTitle(v_.form.Desc().caption, RunShare(), elapsed);
+  if (caption == shownCaption_) return;
+  shownCaption_ = caption;
+  v_.form.SetCaption(caption);
 }
 
 void EncodeRun::ShowEntry(int index, const std::string& source) {
@@ -595,6 +617,7 @@ void EncodeRun::WaitOnce() {
     }
   }
   if (Parallel()) ShowRunShare();
+  ShowCaption();
 }
 
 EncodeRun::End EncodeRun::Run(const Options& options) {
@@ -618,6 +641,9 @@ EncodeRun::End EncodeRun::Run(const Options& options) {
   if (!v_.outputDir.Text().empty()) PrepareFolder();
   shownTotal_ = -1;
   ShowTotal();
+  startedAt_ = std::chrono::steady_clock::now();
+  shownCaption_.clear();
+  ShowCaption();
   // None has started yet (the first may be looked at for a while first).
   v_.nowCount.SetText("0");
   LayOutCounts();
@@ -658,6 +684,8 @@ EncodeRun::End EncodeRun::Run(const Options& options) {
   for (auto& f : unrewritten_) withoutComments_.push_back(std::move(f.second));
   slots_.clear();
   temps_.AllGone();
+  v_.form.SetCaption(v_.form.Desc().caption);
+  shownCaption_.clear();
   if (startFailed_) return End::StartFailed;
   return v_.form.Tag() == 0 ? End::Finished : End::Stopped;
 }

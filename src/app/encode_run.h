@@ -1,6 +1,7 @@
 // EncodeRun: one batch run over the source list, driven by the Start handler.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -105,6 +106,8 @@ class EncodeRun {
   const std::vector<Failure>& Failed() const { return failed_; }
   // How many entries were skipped because their output existed.
   int Skipped() const { return skipped_; }
+  // How many entries were encoded (not skipped, not failed) in this run.
+  int Encoded() const { return handled_ - skipped_ - static_cast<int>(failed_.size()); }
   struct Fallback {
     std::string source;   // the entry
     std::string setting;  // what it was encoded at instead: "160 kbps", "指定しない"
@@ -171,6 +174,11 @@ class EncodeRun {
   // With several encoders: the bar shows the share of the entries handled,
   // the running ones by how far each has come.
   void ShowRunShare();
+  // The share of the run done, 0 to 1: the entries handled, the running ones
+  // by how far each has come.
+  double RunShare();
+  // The window's caption shows the share done and the time left.
+  void ShowCaption();
   // More than one encoder at once in this run.
   bool Parallel() const { return slots_.size() > 1; }
 
@@ -178,11 +186,13 @@ class EncodeRun {
   View v_;
   TempOutputs& temps_;
   std::vector<Slot> slots_;
-  Options options_;                                // fixed for the run
-  bool startFailed_ = false;                       // an encoder could not be started: the run ends
-  int handled_ = 0;                                // entries finished (done or failed) in this run
-  int next_ = 0;                                   // the list position of the first entry not taken yet
-  int shownTotal_ = -1;                            // the total the view shows
+  Options options_;           // fixed for the run
+  bool startFailed_ = false;  // an encoder could not be started: the run ends
+  int handled_ = 0;           // entries finished (done or failed) in this run
+  int next_ = 0;              // the list position of the first entry not taken yet
+  int shownTotal_ = -1;       // the total the view shows
+  std::string shownCaption_;  // the caption the window shows during the run
+  std::chrono::steady_clock::time_point startedAt_;
   std::optional<std::string> preparedFolder_;      // the output folder made for this run
   std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;

@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include "app/run_title.h"
+
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -14,6 +16,7 @@ namespace app {
 const char* const kEncoderStartFailed = "Ogg Vorbis Encoderが実行できませんでした。";
 const char* const kLineBreakRefused = "名前に改行を含むファイルはリストに追加できません。";
 const char* const kNoAudioInFolder = "次のフォルダに音声ファイルはありません。";
+const char* const kNoProgramToPlay = "このファイルを開くプログラムがありません。";
 
 namespace {
 
@@ -338,9 +341,17 @@ void TOggEncodeF::btnClearListClick() {
   if (run_) run_->ListCleared();
 }
 
+std::string TOggEncodeF::StartFailedWhere(const std::string& encoder) {
+  const std::string shown = "「" + s_.app.ToUtf8(encoder) + "」";
+  // A bare name is looked for; a path is taken as it is.
+  if (text::FindLastOf(encoder, s_.traits.path.separators, s_.traits.path.codePage) == std::string::npos)
+    return shown + "を" + s_.traits.encoderSearch + "で探しました。";
+  return shown + "を実行しようとしました。";
+}
+
 void TOggEncodeF::lstSrcFileDblClick() {
   const std::string entry = lstSrcFile.Item(lstSrcFile.ItemIndex());
-  s_.app.OpenWithAssociated(entry);
+  if (!s_.app.OpenWithAssociated(entry)) s_.app.ShowMessage(kNoProgramToPlay + ("\n" + s_.app.ToUtf8(entry)));
 }
 
 void TOggEncodeF::WMDropFiles(ui::DropSource& drop) {
@@ -444,8 +455,22 @@ void TOggEncodeF::btnStartEncodeClick() {
     }
   } runEnd{*this};
 
+  // The system stays awake while the run goes on, however it ends.
+  struct Awake {
+    port::RunCare* care;
+    explicit Awake(port::RunCare* c) : care(c) {
+      if (care) care->KeepAwake(true);
+    }
+    ~Awake() {
+      try {
+        if (care) care->KeepAwake(false);
+      } catch (...) {
+      }
+    }
+  } awake(s_.care);
+
   s_.encoder.Clear();
-  const bool hide = options_.HideConsole();
+  const bool hide = !s_.traits.encoderConsole || options_.HideConsole();
   form_->SetTag(0);
   EnterProgressView();
   EncodeRun::Options o;
@@ -456,12 +481,14 @@ void TOggEncodeF::btnStartEncodeClick() {
   o.bitRateIndex = options_.BitRateIndex();
   o.rawMode = options_.RawMode();
   if (run.Run(o) == EncodeRun::End::StartFailed) {
-    s_.app.ShowMessage(kEncoderStartFailed);
+    s_.app.ShowMessage(kEncoderStartFailed + ("\n" + StartFailedWhere(edtOggPath.Text())));
     btnStopEncodeClick();
     return;
   }
   if (form_->Tag() == 0) {
     btnStopEncodeClick();
+    // Told before any message, which waits for the user.
+    if (s_.care) s_.care->RunEnded(RunSummary(run.Encoded(), static_cast<int>(run.Failed().size())));
     lstSrcFile.Clear();
     // The entries that stay keep their mark and their reason.
     for (const EncodeRun::Failure& f : run.Failed()) {

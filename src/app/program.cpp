@@ -7,8 +7,13 @@ namespace app {
 // The main window is handed its dialogs before they are built: it only keeps
 // the references until it is shown, and it must be the first window created,
 // since the first window owns the others.
-Program::Program(Services& services)
-    : main_(services, about_, options_), about_(services.app), options_(services.app) {}
+Program::Program(Services& services) : main_(services, about_, options_), about_(services.app), options_(services.app) {
+  // Where the desktop has no Explorer the switch names the file manager; a
+  // platform whose encoders have no console does not offer to hide it.
+  if (!services.traits.shellVerbCaption.empty())
+    options_.form().Get<ui::Control>("chkShellExt").SetText(services.traits.shellVerbCaption);
+  if (!services.traits.encoderConsole) options_.form().Get<ui::Control>("chkHideConsole").SetVisible(false);
+}
 
 int RunApplication(Services& s, port::InstanceChannel* instances, const HandOverTiming& timing) {
   try {

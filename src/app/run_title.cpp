@@ -28,4 +28,10 @@ std::string RunTitle(const std::string& title, double share, double elapsedSecon
   return t + " - " + title;
 }
 
+std::string RunSummary(int encoded, int failed) {
+  std::string s = text::Decimal(encoded) + " 個のファイルをエンコードしました。";
+  if (failed > 0) s += text::Decimal(failed) + " 個のファイルはエンコードできませんでした。";
+  return s;
+}
+
 }  // namespace app

@@ -18,4 +18,8 @@ std::optional<long long> SecondsLeft(double share, double elapsedSeconds);
 // cannot be told yet.
 std::string RunTitle(const std::string& title, double share, double elapsedSeconds);
 
+// What a notification says at the end of a run: "3 個のファイルをエンコードしました。",
+// and "1 個のファイルはエンコードできませんでした。" after it when any failed.
+std::string RunSummary(int encoded, int failed);
+
 }  // namespace app

@@ -11,6 +11,7 @@ Traits Traits::Windows() {
   t.windowsCommandLine = true;
   t.newline = "\r\n";
   t.encoderFilter = "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*";
+  t.encoderSearch = "プログラムと同じフォルダと PATH のフォルダ";
   return t;
 }
 
@@ -28,6 +29,10 @@ Traits Traits::Posix() {
   // oggenc has no extension here: executables first, the encoder by its name, everything.
   t.encoderFilter = "実行ファイル|*|oggenc|oggenc|すべてのファイル|*";
   t.executableFilter = 0;
+  t.encoderSearch = "PATH のフォルダ";
+  t.shellVerbCaption = "ファイルマネージャの右クリックに追加";
+  // An encoder started here has no console of its own: its output is always read.
+  t.encoderConsole = false;
   return t;
 }
 

@@ -26,6 +26,12 @@ struct Traits {
   // one that lists only executable files (-1: none).
   std::string encoderFilter;
   int executableFilter = -1;
+  // Where a bare encoder name is looked for, as the start failure says it.
+  std::string encoderSearch;
+  // The options dialog's switch for the file manager's entry; empty: the form's own caption.
+  std::string shellVerbCaption;
+  // Whether an encoder can show a console window of its own (the switch that hides it is shown).
+  bool encoderConsole = true;
 
   static Traits Windows();
   static Traits Posix();

@@ -135,6 +135,8 @@ class Form {
   // Brings the window to the front and restores it when minimised (the
   // desktop may only flash it instead).
   virtual void Activate() = 0;
+  // The window's title bar (and so its taskbar button).
+  virtual void SetCaption(const std::string& caption) = 0;
 
   // The Tag value of the form.
   int Tag() const { return tag_; }
@@ -229,10 +231,11 @@ class App {
   virtual void ShowError(const std::string& message) = 0;
   // Open-file dialog; true and the chosen full paths, or false on cancel.
   virtual bool OpenFiles(const OpenFileOptions& options, std::vector<std::string>& files) = 0;
-  // Opens the file with the program associated with its type; the result is not used.
-  virtual void OpenWithAssociated(const std::string& path) = 0;
+  // Opens the file with the program associated with its type; false when the
+  // desktop has none for it (or could not start it).
+  virtual bool OpenWithAssociated(const std::string& path) = 0;
   // Opens a URL (a web address, a mailto: link) with the desktop's handler.
-  virtual void OpenUrl(const std::string& url) { OpenWithAssociated(url); }
+  virtual void OpenUrl(const std::string& url) { (void)OpenWithAssociated(url); }
 };
 
 // Runs a handler the way the message loop does: whatever escapes it is shown

@@ -176,7 +176,8 @@ TEST(QtMessageBoxes, AnEncoderThatCannotStartIsReportedCaptionedWithTheTitle) {
   QTest::mouseClick(h.W("btnStartEncode"), Qt::LeftButton);
   ASSERT_EQ(h.boxes.size(), 1u);
   EXPECT_EQ(h.boxes[0].title, QStringLiteral("Brimvale"));
-  EXPECT_EQ(h.boxes[0].text, QStringLiteral("Ogg Vorbis Encoderが実行できませんでした。"));
+  EXPECT_EQ(h.boxes[0].text, QString::fromStdString("Ogg Vorbis Encoderが実行できませんでした。\n「" + h.dir +
+                                                    "/missing-encoder」を実行しようとしました。"));
   EXPECT_EQ(h.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(h.Window()->size(), QSize(489, 225));
   EXPECT_EQ(h.Entries(), std::vector<std::string>{h.dir + "/a.wav"});

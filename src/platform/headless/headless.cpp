@@ -169,7 +169,7 @@ class VectorDrop : public ui::DropSource {
 }  // namespace
 
 HeadlessForm::HeadlessForm(HeadlessApp& app, const ui::FormDesc& desc, ui::FormEvents& sink)
-    : app_(app), desc_(desc), sink_(sink), width_(desc.clientWidth), height_(desc.clientHeight) {
+    : caption(desc.caption), app_(app), desc_(desc), sink_(sink), width_(desc.clientWidth), height_(desc.clientHeight) {
   for (const ui::ControlDesc& c : desc.controls) {
     std::unique_ptr<ui::Control> ctl;
     switch (c.kind) {
@@ -365,7 +365,10 @@ bool HeadlessApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std:
   return a.first;
 }
 
-void HeadlessApp::OpenWithAssociated(const std::string& path) { opened.push_back(path); }
+bool HeadlessApp::OpenWithAssociated(const std::string& path) {
+  opened.push_back(path);
+  return openSucceeds;
+}
 
 void HeadlessApp::OpenUrl(const std::string& url) { openedUrls.push_back(url); }
 

@@ -263,8 +263,8 @@ bool QtApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std::strin
   return !files.empty();
 }
 
-void QtApp::OpenWithAssociated(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+bool QtApp::OpenWithAssociated(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
 void QtApp::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(Q(url))); }

@@ -216,8 +216,11 @@ void Win32App::OpenUrl(const std::string& url) {
   ShellExecuteA(OwnerWindow(), "open", url.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void Win32App::OpenWithAssociated(const std::string& path) {
-  ShellExecuteA(MainHwnd(), nullptr, path.c_str(), nullptr, nullptr, SW_SHOW);
+bool Win32App::OpenWithAssociated(const std::string& path) {
+  // Only a type without a program is told; above 32 is success.
+  const auto r =
+      reinterpret_cast<intptr_t>(ShellExecuteA(MainHwnd(), nullptr, path.c_str(), nullptr, nullptr, SW_SHOW));
+  return r != SE_ERR_NOASSOC;
 }
 
 }  // namespace win32

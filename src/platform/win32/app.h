@@ -35,7 +35,7 @@ class Win32App : public ui::App {
   void ShowMessage(const std::string& text, const std::string& details) override;
   void ShowError(const std::string& message) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
-  void OpenWithAssociated(const std::string& path) override;
+  bool OpenWithAssociated(const std::string& path) override;
   // ShellExecuteA "open" owned by the active form, SW_SHOW; the result is not used.
   void OpenUrl(const std::string& url) override;
 
