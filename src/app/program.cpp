@@ -10,8 +10,14 @@ namespace app {
 Program::Program(Services& services) : main_(services, about_, options_), about_(services.app), options_(services.app) {
   // Where the desktop has no Explorer the switch names the file manager; a
   // platform whose encoders have no console does not offer to hide it.
-  if (!services.traits.shellVerbCaption.empty())
-    options_.form().Get<ui::Control>("chkShellExt").SetText(services.traits.shellVerbCaption);
+  if (!services.traits.shellVerbCaption.empty()) {
+    // The longer caption takes the group box's width, up to its border.
+    ui::Control& shellExt = options_.form().Get<ui::Control>("chkShellExt");
+    shellExt.SetText(services.traits.shellVerbCaption);
+    ui::Rect r = shellExt.Bounds();
+    r.width = options_.form().Get<ui::Control>("GroupBox1").Bounds().width - r.left - 2;
+    shellExt.SetBounds(r);
+  }
   if (!services.traits.encoderConsole) options_.form().Get<ui::Control>("chkHideConsole").SetVisible(false);
 }
 
