@@ -19,7 +19,8 @@ werror = $(if $(WERROR),-DBRIMVALE_WERROR=$(WERROR))
 # (with RUN and DIST): test libraries, the Windows cross compilers and Wine,
 # Xvfb and its tools, the validators, clang-format.
 RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic \
-  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n
+  vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n \
+  libglib2.0-dev
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
 TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
@@ -149,7 +150,10 @@ bench: deps
 	./build/bench/bench/qt/brimvale_qt_bench --benchmark_out=build/bench/qt.json --benchmark_out_format=json
 	cmake --preset win64 && cmake --build --preset win64 -j $(JOBS) --target brimvale_bench_win32
 	bench/win32/run-wine.sh build/win64 | tee build/bench/wine.txt
-	python3 bench/report.py build/bench/core.json build/bench/qt.json build/bench/wine.txt build/win32/brimvale.exe
+	cmake --build --preset win64 -j $(JOBS) --target brimvale_bench_win32_mp3
+	tests/win32/wine-exec.sh build/win64/brimvale_bench_win32_mp3.exe | grep '^mp3-gap' | tee build/bench/wine-mp3.txt
+	python3 bench/report.py build/bench/core.json build/bench/qt.json build/bench/wine.txt build/bench/wine-mp3.txt \
+	  build/win32/brimvale.exe
 
 clean:
 	rm -rf build

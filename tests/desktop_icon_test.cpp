@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/desktop_files.h"
 #include "platform/posix/desktop_verb.h"
+#include "platform/posix/xdg.h"
 #include "support/xdg_home.h"
 
 namespace {
@@ -16,7 +18,10 @@ using testsupport::WriteFile;
 
 class DesktopIcon : public ::testing::Test {
  protected:
-  void SetUp() override { WriteFile(session.Share() + "/mime/globs2", "50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n"); }
+  void SetUp() override {
+    if (!session.RunsHere()) GTEST_SKIP() << "ran in a process of its own";
+    WriteFile(session.Share() + "/mime/globs2", "50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n");
+  }
   std::string IconLine() {
     const std::string text = ReadFile(posix::DesktopEntryVerb::EntryPath());
     const size_t at = text.find("\nIcon=");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "encode/command_line.h"
 #include "platform/posix/desktop_verb.h"
+#include "platform/posix/xdg.h"
 #include "support/encoder_log.h"
 #include "support/xdg_home.h"
 
@@ -27,6 +29,9 @@ const std::vector<std::string> kTypes = {"audio/x-wav", "audio/mpeg"};
 
 class DesktopVerb : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!session.RunsHere()) GTEST_SKIP() << "ran in a process of its own";
+  }
   void Mime(const std::string& globs2, const std::string& aliases) {
     WriteFile(session.Share() + "/mime/globs2", globs2);
     WriteFile(session.Share() + "/mime/aliases", aliases);
@@ -34,16 +39,35 @@ class DesktopVerb : public ::testing::Test {
   XdgSession session;
 };
 
-TEST_F(DesktopVerb, TypesComeFromTheMimeDatabaseWithTheirAliases) {
-  Mime("# comment\n50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n50:audio/x-mpegurl:*.m3u\n50:text/x:*.WAVX\n",
-       "audio/vnd.wave audio/x-wav\naudio/wav audio/x-wav\naudio/mp3 audio/mpeg\naudio/m3u audio/x-mpegurl\n");
-  EXPECT_EQ(posix::MimeTypesFor({"*.wav", "*.mp3"}, posix::DataDirs()),
-            (std::vector<std::string>{"audio/x-wav", "audio/vnd.wave", "audio/wav", "audio/mpeg", "audio/mp3"}));
-  // A newer database names .wav by its new name; the old one comes from the aliases.
-  Mime("50:audio/vnd.wave:*.wav\n", "audio/x-wav audio/vnd.wave\n");
-  EXPECT_EQ(posix::MimeTypesFor({"*.wav", "*.mp3"}, posix::DataDirs()),
-            (std::vector<std::string>{"audio/vnd.wave", "audio/x-wav"}));
+// One database per test: GLib looks for changes of the MIME database at most
+// every few seconds.
+struct DatabaseCase {
+  const char* name;
+  std::string globs2, aliases;
+  std::vector<std::string> types;
+};
+
+void PrintTo(const DatabaseCase& c, std::ostream* os) { *os << c.name; }
+
+class MimeDatabases : public DesktopVerb, public ::testing::WithParamInterface<DatabaseCase> {};
+
+TEST_P(MimeDatabases, TypesComeFromTheMimeDatabaseWithTheirAliases) {
+  Mime(GetParam().globs2, GetParam().aliases);
+  EXPECT_EQ(posix::MimeTypesOf({".wav", ".mp3"}), GetParam().types);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, MimeDatabases,
+    ::testing::Values(
+        DatabaseCase{
+            "Older",
+            "# comment\n50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n50:audio/x-mpegurl:*.m3u\n50:text/x:*.WAVX\n",
+            "audio/vnd.wave audio/x-wav\naudio/wav audio/x-wav\naudio/mp3 audio/mpeg\naudio/m3u audio/x-mpegurl\n",
+            {"audio/x-wav", "audio/vnd.wave", "audio/wav", "audio/mpeg", "audio/mp3"}},
+        // A newer database names .wav by its new name; the old one comes from the aliases.
+        DatabaseCase{
+            "Newer", "50:audio/vnd.wave:*.wav\n", "audio/x-wav audio/vnd.wave\n", {"audio/vnd.wave", "audio/x-wav"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopVerb, EntryAppearsAndDisappearsWithTheSwitchAndValidates) {
   Mime("50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n", "audio/vnd.wave audio/x-wav\n");
@@ -102,6 +126,9 @@ class Defaults : public ::testing::Test {
     // A player installed system-wide, and a second one that is listed later.
     session.App(session.Share(), "player.desktop", kTypes);
     session.App(session.Share(), "other.desktop", kTypes);
+  }
+  void SetUp() override {
+    if (!session.RunsHere()) GTEST_SKIP() << "ran in a process of its own";
   }
   std::vector<std::string> Gio() const {
     std::vector<std::string> v;
@@ -215,13 +242,54 @@ TEST_F(Defaults, RegisteringAgainRewritesNothing) {
   EXPECT_EQ(Gio(), kPlayer);
 }
 
-TEST_F(Defaults, AListThatCannotBeWrittenLeavesNoEntryBehind) {
-  // The config folder runs through a regular file: mimeapps.list cannot be written.
-  WriteFile(session.root.path + "/plain", "x");
-  testsupport::ScopedVar config("XDG_CONFIG_HOME", session.root.path + "/plain/config");
+// Where the defaults cannot be kept in place there is no entry, and the
+// user's list stays as it was.
+struct AwayCase {
+  const char* name;
+  std::function<void(XdgSession&)> setUp;
+};
+
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class EntryStaysAway : public Defaults, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(EntryStaysAway, AndTheDefaultsWithIt) {
+  GetParam().setUp(session);
+  const std::optional<std::string> before = List();
   EXPECT_NO_THROW(verb.Register());
   EXPECT_FALSE(PathExists(posix::DesktopEntryVerb::EntryPath()));
   EXPECT_EQ(Gio(), kPlayer);
+  EXPECT_EQ(List(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EntryStaysAway,
+                         ::testing::Values(
+                             // The config folder is a regular file: mimeapps.list cannot be written.
+                             AwayCase{"AListThatCannotBeWritten",
+                                      [](XdgSession& s) {
+                                        std::filesystem::remove_all(s.ConfigHome());
+                                        WriteFile(s.ConfigHome(), "x");
+                                      }},
+                             // GLib ignores a list it cannot read, and so would ignore the lines we put there.
+                             AwayCase{"AListGlibCannotRead",
+                                      [](XdgSession& s) {
+                                        WriteFile(s.UserList(), "[Default Applications]\nnot a key\n");
+                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An entry left by an earlier registration (whose lines the user has since
+// taken out of the list) is GLib's first choice: the default written is the
+// player it would choose without the entry.
+TEST_F(Defaults, AnEntryAlreadyThereIsNotTakenForTheDefault) {
+  session.App(session.DataHome(), "BrimvaleEncode.desktop", kTypes);
+  ASSERT_EQ(Gio(), (std::vector<std::string>{"BrimvaleEncode.desktop", "BrimvaleEncode.desktop"}));
+  verb.Register();
+  EXPECT_EQ(Gio(), kPlayer);
+  const std::string list = ReadFile(session.UserList());
+  EXPECT_NE(list.find("audio/x-wav=player.desktop;\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("audio/mpeg=player.desktop;\n"), std::string::npos) << list;
+  verb.Unregister();
+  EXPECT_EQ(List(), std::nullopt);
 }
 
 TEST_F(Defaults, AListLinkedElsewhereIsWrittenThroughTheLink) {
@@ -253,6 +321,9 @@ class FileManagers : public ::testing::Test {
       files.push_back(session.root.path + "/music/" + name);
       WriteFile(files.back(), "RIFF");
     }
+  }
+  void SetUp() override {
+    if (!session.RunsHere()) GTEST_SKIP() << "ran in a process of its own";
     verb.Register();
   }
 

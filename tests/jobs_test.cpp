@@ -41,18 +41,21 @@ class Jobs : public testsupport::MainForm {
   void FillNumbered(int n) {
     for (int i = 1; i <= n; ++i) list().Append(Src(std::to_string(i) + ".wav"));
   }
-  // The record of each entry's encoder, in the order of the names; an empty
-  // record for an entry that has none.
-  std::vector<EncoderTimes> ByOutput(const std::vector<EncoderTimes>& t, const std::vector<std::string>& names) {
+  // The record of each entry's encoder (by its source "<name>.wav"), in the
+  // order of the names; an empty record for an entry that has none.
+  std::vector<EncoderTimes> BySource(const std::vector<EncoderTimes>& t, const std::vector<std::string>& names) {
     std::vector<EncoderTimes> out;
     for (const std::string& n : names) {
-      auto it = std::find_if(t.begin(), t.end(), [&](const EncoderTimes& e) { return e.output == Src(n + ".ogg"); });
+      auto it = std::find_if(t.begin(), t.end(), [&](const EncoderTimes& e) { return e.source == Src(n + ".wav"); });
       out.push_back(it == t.end() ? EncoderTimes{} : *it);
     }
     return out;
   }
-  // The first encoder has started and begun its output.
-  bool FirstUnderWay() { return Times().size() == 1 && Exists(Src("1.ogg")); }
+  // The first encoder has started and begun its output (the temporary file the run renames when it is whole).
+  bool FirstUnderWay() {
+    const std::vector<EncoderTimes> t = Times();
+    return t.size() == 1 && Exists(t[0].output);
+  }
   // The nice value the program runs at.
   static long OwnNice() { return getpriority(PRIO_PROCESS, 0); }
 
@@ -84,7 +87,7 @@ TEST_F(Jobs, TwoRunAtOnceInListOrderAndAFreeEncoderTakesTheNextEntryAtOnce) {
   ASSERT_EQ(t.size(), names.size());
   // Two encoders started together note their starts in either order, so each
   // start may come a little before the one of the entry above it.
-  const std::vector<EncoderTimes> byEntry = ByOutput(t, names);
+  const std::vector<EncoderTimes> byEntry = BySource(t, names);
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) {
       EXPECT_LE(byEntry[i - 1].start, byEntry[i].start + 100) << "entries start in list order";
@@ -135,7 +138,8 @@ TEST_P(JobsStop, EndsEveryRunningEncoderAndDeletesWhatEachWrote) {
   app.onPump = [&] {
     if (stops) return;
     // Poll again at once until both encoders have begun their outputs.
-    if (Times().size() < 2 || !Exists(Src("1.ogg")) || !Exists(Src("2.ogg"))) return app.Post([] {});
+    const std::vector<EncoderTimes> t = Times();
+    if (t.size() < 2 || !Exists(t[0].output) || !Exists(t[1].output)) return app.Post([] {});
     ++stops;
     if (byClose)
       main.form().Close();
@@ -151,6 +155,7 @@ TEST_P(JobsStop, EndsEveryRunningEncoderAndDeletesWhatEachWrote) {
   for (const EncoderTimes& e : t) EXPECT_EQ(e.end, -1) << "a running encoder ran on to its end";
   EXPECT_FALSE(Exists(Src("1.ogg")));
   EXPECT_FALSE(Exists(Src("2.ogg")));
+  EXPECT_EQ(testsupport::TempOutputsIn(dir), std::vector<std::string>{});
   EXPECT_EQ(list().Count(), 8);
   EXPECT_EQ(Saved().ReadInteger("List", "Count", -1), 8);
   EXPECT_TRUE(app.messages.empty());
@@ -181,7 +186,7 @@ TEST_P(JobsDelete, AnEntryDeletedDuringTheRunMakesItPassOverNoOther) {
 
   EXPECT_TRUE(deleted);
   const std::vector<EncoderTimes> t = Times();
-  for (const char* n : {"b", "c", "d", "e"}) EXPECT_NE(ByOutput(t, {n})[0].output, "") << n << " was passed over";
+  for (const char* n : {"b", "c", "d", "e"}) EXPECT_NE(BySource(t, {n})[0].output, "") << n << " was passed over";
   EXPECT_EQ(t.size(), names.size()) << "a started before it was deleted; nothing ran twice";
   EXPECT_EQ(list().Count(), 0);
   EXPECT_TRUE(app.messages.empty());
@@ -221,6 +226,7 @@ TEST_F(Jobs, AStartThatFailsEndsTheRunAndStopsTheEncoderBesideIt) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].end, -1) << "the first encoder ran on";
   EXPECT_FALSE(Exists(Src("1.ogg")));
+  EXPECT_EQ(testsupport::TempOutputsIn(dir), std::vector<std::string>{});
   EXPECT_EQ(list().Count(), 3);
   EXPECT_EQ(ChildProcesses(), "");
 }
@@ -243,6 +249,7 @@ TEST_F(Jobs, AnErrorThatEndsTheRunEndsTheEncoderBesideItAndDeletesItsOutput) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].end, -1) << "the first encoder ran on";
   EXPECT_FALSE(Exists(Src("1.ogg")));
+  EXPECT_EQ(testsupport::TempOutputsIn(dir), std::vector<std::string>{});
   EXPECT_EQ(list().Count(), 2);
   EXPECT_EQ(ChildProcesses(), "");
   EXPECT_FALSE(ctl("pnlProgress").Visible()) << "the window is given back";
@@ -259,8 +266,10 @@ TEST_F(Jobs, OfTwoEntriesWithOneOutputTheLaterFailsWhileTheEarlierRuns) {
 
   const std::vector<EncoderTimes> t = Times();
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(ByOutput(t, {"out/x", "out/y"})[0].output, dir + "/out/x.ogg");
-  EXPECT_EQ(ByOutput(t, {"out/x", "out/y"})[1].output, dir + "/out/y.ogg");
+  EXPECT_TRUE(testsupport::IsTempBeside(BySource(t, {"a/x", "c/y"})[0].output, dir + "/out/x.ogg"));
+  EXPECT_TRUE(testsupport::IsTempBeside(BySource(t, {"a/x", "c/y"})[1].output, dir + "/out/y.ogg"));
+  EXPECT_TRUE(Exists(dir + "/out/x.ogg"));
+  EXPECT_TRUE(Exists(dir + "/out/y.ogg"));
   EXPECT_EQ(MostAtOnce(t), 2);
   EXPECT_EQ(Items(), std::vector<std::string>{Src("b/x.wav")});
   ASSERT_EQ(app.messages.size(), 1u);

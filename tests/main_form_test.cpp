@@ -41,7 +41,7 @@ TEST_F(MainForm, ThreeEntriesRunStrictlyOneAfterAnother) {
   for (size_t i = 0; i < 3; ++i) {
     const std::vector<std::string> expected = {TEST_ENCODER, "-b", "128", Src(names[i] + exts[i]),
                                                "--output=" + Src(names[i] + ".ogg")};
-    EXPECT_EQ(records[i].args, expected);
+    EXPECT_EQ(testsupport::AsFinalOutput(records[i].args, Src(names[i] + ".ogg")), expected);
     ASSERT_GE(records[i].end, records[i].start);
     if (i > 0) {
       EXPECT_LE(records[i - 1].end, records[i].start) << "two encoders ran at once";
@@ -68,7 +68,8 @@ TEST_F(MainForm, StopDuringTheSecondFileKeepsEveryEntryAndDeletesThePartialOutpu
     if (ctl("lblNowCount").Text() == "1") setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
     if (ctl("lblNowCount").Text() != "2" || stopClicks) return;
     // Poll again at once until the second encoder has begun its output.
-    if (Records().size() < 2 || !Exists(Src("b.ogg"))) return app.Post([] {});
+    const auto records = Records();
+    if (records.size() < 2 || !Exists(testsupport::OutputArg(records[1].args))) return app.Post([] {});
     ++stopClicks;
     form().Click("btnStopEncode");
   };
@@ -82,6 +83,7 @@ TEST_F(MainForm, StopDuringTheSecondFileKeepsEveryEntryAndDeletesThePartialOutpu
   EXPECT_EQ(Items(), (std::vector<std::string>{Src("a.wav"), Src("b.wav"), Src("c.wav")}));
   EXPECT_TRUE(Exists(Src("a.ogg")));
   EXPECT_FALSE(Exists(Src("b.ogg"))) << "a stopped encoder's output is deleted";
+  EXPECT_EQ(testsupport::TempOutputsIn(dir), std::vector<std::string>{});
   EXPECT_EQ(main.form().ClientWidth(), 489);
   EXPECT_FALSE(ctl("pnlProgress").Visible());
   EXPECT_EQ(Saved().ReadInteger("List", "Count", -1), 3);
@@ -145,6 +147,27 @@ TEST_F(MainForm, EntriesAddedAndRemovedDuringARunAreSeenByIt) {
   EXPECT_EQ(list().Count(), 0);
 }
 
+TEST_F(MainForm, TheTotalFollowsEntriesAppendedDuringARun) {
+  // The first file runs long enough for the window to look in more than once.
+  setenv("BRIMVALE_TEST_SLEEP_MS", "100", 1);
+  setenv("BRIMVALE_TEST_SLEEP_IF", "a.wav:800", 1);
+  Fill({Src("a.wav"), Src("b.wav")});
+  std::vector<std::string> shown;
+  bool dropped = false;
+  app.onPump = [&] {
+    if (!dropped && ctl("lblNowCount").Text() == "1") {
+      dropped = true;
+      form().Drop({Src("c.wav"), Src("d.wav")});
+    }
+    const std::string s = ctl("lblNowCount").Text() + "/" + ctl("lblTotalCount").Text();
+    if (shown.empty() || shown.back() != s) shown.push_back(s);
+  };
+  form().Click("btnStartEncode");
+
+  EXPECT_EQ(shown, (std::vector<std::string>{"1/2", "1/4", "2/4", "3/4", "4/4"}));
+  EXPECT_EQ(Records().size(), 4u);
+}
+
 TEST_F(MainForm, CloseRequestDuringARunStopsItAndKeepsTheWindowOpen) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
   Fill({Src("a.wav"), Src("b.wav")});
@@ -205,9 +228,10 @@ TEST_F(MainForm, OutputFolderAndLeadingDashReachTheEncoder) {
   form().Click("btnStartEncode");
   const auto records = Records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].args,
+  EXPECT_EQ(testsupport::AsFinalOutput(records[0].args, dir + "/out/-dash.ogg"),
             (std::vector<std::string>{TEST_ENCODER, "-r", "./-dash.wav", "--output=" + dir + "/out/-dash.ogg"}));
-  EXPECT_EQ(records[1].args.back(), "--output=" + dir + "/out/track.ogg");
+  EXPECT_EQ(testsupport::AsFinalOutput(records[1].args, dir + "/out/track.ogg").back(),
+            "--output=" + dir + "/out/track.ogg");
   EXPECT_TRUE(Exists(dir + "/out/-dash.ogg"));
 }
 
@@ -457,10 +481,18 @@ TEST_F(MainForm, SettingsRoundTrips) {
 
 // Hostile file names reach the encoder as exactly one argument each, with no shell between.
 TEST_F(MainForm, AHugeCountIsBounded) {
-  store.content = "[List]\nCount=2147483647\n0=a\n";
-  main.LoadSettings();
-  EXPECT_EQ(list().Count(), 100000);
-  EXPECT_EQ(list().Item(0), "a");
+  // Also a count too large for 32 bits, which once read as no entries at all.
+  for (const std::string count :
+       {"2147483647", "99999999999", "+99999999999", "000099999999999", "99999999999999999999999"}) {
+    SCOPED_TRACE(count);
+    store.content = "[List]\nCount=" + count + "\n0=a\n";
+    app.messages.clear();
+    main.LoadSettings();
+    EXPECT_EQ(list().Count(), 100000);
+    EXPECT_EQ(list().Item(0), "a");
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find("100000 個だけ"), std::string::npos) << app.messages[0];
+  }
 }
 
 TEST_F(MainForm, DuringARunTheKeyboardReachesStopOnly) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/mime_apps.h"
+#include "platform/posix/xdg.h"
 #include "support/xdg_home.h"
 
 namespace {
@@ -23,6 +23,9 @@ class Rules : public ::testing::Test {
     // A player installed system-wide, and a second one that is listed later.
     session.App(session.Share(), "player.desktop", kTypes);
     session.App(session.Share(), "other.desktop", kTypes);
+  }
+  void SetUp() override {
+    if (!session.RunsHere()) GTEST_SKIP() << "ran in a process of its own";
   }
   XdgSession session;
 };
@@ -140,6 +143,35 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "audio/x-brimvale-test"},
         RuleCase{"NoApplication", [](XdgSession&) {}, "audio/x-brimvale-none"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The file-manager entry of an earlier registration, installed in the user's
+// folder, is GLib's first choice; passed over, the default is the one gio
+// named before it was there.
+class PassedOver : public Rules, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(PassedOver, TheDefaultIsTheOneGioNamedWithoutIt) {
+  ASSERT_TRUE(testsupport::HaveGio()) << "gio is missing (Debian package libglib2.0-bin)";
+  GetParam().setUp(session);
+  const std::string type = GetParam().type;
+  const std::string without = XdgSession::GioDefault(type);
+  session.App(session.DataHome(), "BrimvaleEncode.desktop", kTypes);
+  ASSERT_EQ(XdgSession::GioDefault(type), "BrimvaleEncode.desktop");
+  EXPECT_EQ(posix::DefaultApplication(type, "BrimvaleEncode.desktop"), without);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassedOver,
+    ::testing::Values(RuleCase{"TheFirstOfTheOthers", [](XdgSession&) {}},
+                      RuleCase{"NotOneTheUserRemoved",
+                               [](XdgSession& s) {
+                                 Write(s, kConfigList, "[Removed Associations]\naudio/x-wav=player.desktop;\n");
+                               }},
+                      RuleCase{"NoOther",
+                               [](XdgSession& s) {
+                                 Write(s, kConfigList,
+                                       "[Removed Associations]\naudio/x-wav=player.desktop;other.desktop;\n");
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

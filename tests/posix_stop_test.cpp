@@ -352,8 +352,12 @@ TEST_F(StopRun, StopEndsAWrapperScriptEncoderWithEverythingItStarted) {
   ctl("edtOggPath").SetText(WriteTree(tmp.path));
   const std::string source = tmp.path + "/a.wav";
   list().Append(source);
-  const auto stop =
-      RunAndStopWhen([&] { return ReadPids(pidFile).size() >= kTreeSize && fs.Exists(tmp.path + "/a.ogg"); });
+  // Stopped once the whole tree runs and the encoder has written into its temporary output.
+  const auto stop = RunAndStopWhen([&] {
+    const auto records = Records();
+    return ReadPids(pidFile).size() >= kTreeSize && !records.empty() &&
+           !ReadFile(testsupport::OutputArg(records[0].args)).empty();
+  });
 
   const auto procs = AwaitPids(kTreeSize);
   ASSERT_EQ(procs.size(), kTreeSize);
@@ -361,6 +365,7 @@ TEST_F(StopRun, StopEndsAWrapperScriptEncoderWithEverythingItStarted) {
   EXPECT_EQ(SurvivorsOneSecondAfter(stop, procs), "");
   EXPECT_EQ(Items(), std::vector<std::string>{source});
   EXPECT_FALSE(fs.Exists(tmp.path + "/a.ogg")) << "the stopped encoder's output is deleted";
+  EXPECT_EQ(testsupport::TempOutputsIn(tmp.path), std::vector<std::string>{});
 }
 
 TEST_F(StopRun, TheWindowGoesOnWhileASigtermIgnoringEncoderIsEnded) {
@@ -393,7 +398,9 @@ TEST_F(StopRun, TheWindowGoesOnWhileASigtermIgnoringEncoderIsEnded) {
   EXPECT_FALSE(ctl("pnlProgress").Visible());
 }
 
-TEST_F(StopRun, StopDeletesOnlyAnOutputTheEncoderWrote) {
+// An output from an earlier run stays as it was, whether the stopped encoder
+// wrote anything or not: the encoder writes a temporary file, which Stop deletes.
+TEST_F(StopRun, StopLeavesAnOlderOutputAsItWas) {
   struct Case {
     const char* what;
     bool encoderWrites;
@@ -405,9 +412,6 @@ TEST_F(StopRun, StopDeletesOnlyAnOutputTheEncoderWrote) {
     const std::string source = tmp.path + "/" + (c.encoderWrites ? "w" : "n") + ".wav";
     const std::string output = source.substr(0, source.size() - 4) + ".ogg";
     WriteFile(output, older);
-    // An hour old, as a file from an earlier run is.
-    const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-    utimensat(AT_FDCWD, output.c_str(), times, 0);
     if (c.encoderWrites)
       unsetenv("BRIMVALE_TEST_NO_OUTPUT");
     else
@@ -416,12 +420,13 @@ TEST_F(StopRun, StopDeletesOnlyAnOutputTheEncoderWrote) {
     unlink(log.c_str());
     list().Clear();
     list().Append(source);
-    RunAndStopWhen([&] { return !Records().empty() && (!c.encoderWrites || ReadFile(output) != older); });
+    RunAndStopWhen([&] {
+      const auto records = Records();
+      return !records.empty() && (!c.encoderWrites || !ReadFile(testsupport::OutputArg(records[0].args)).empty());
+    });
 
-    if (c.encoderWrites)
-      EXPECT_FALSE(fs.Exists(output));
-    else
-      EXPECT_EQ(ReadFile(output), older);
+    EXPECT_EQ(ReadFile(output), older);
+    EXPECT_EQ(testsupport::TempOutputsIn(tmp.path), std::vector<std::string>{});
     EXPECT_EQ(Items(), std::vector<std::string>{source});
   }
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/posix/files.h"
 #include "platform/posix/settings_store.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -72,6 +73,27 @@ TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
   ASSERT_TRUE(FileSettingsStore(ini).Write("[List]\nCount=0\n"));
   EXPECT_EQ(ReadFile(dir.path + "/victim"), "precious");
   EXPECT_EQ(ReadFile(ini), "[List]\nCount=0\n");
+}
+
+// The file-manager entry's files (mimeapps.list, the desktop entries, the
+// note of what was added) go through the same writer: a link planted at the
+// temporary name it once used is not written through, a new file gets the
+// mode asked for, and a forced mode holds for a file that exists.
+TEST(FileSettingsStore, TheDesktopFilesAreReplacedByTheSameWriter) {
+  const TempDir dir;
+  const std::string list = dir.path + "/mimeapps.list";
+  WriteFile(dir.path + "/victim", "precious");
+  ASSERT_EQ(symlink((dir.path + "/victim").c_str(), (list + ".brimvale-" + std::to_string(getpid())).c_str()), 0);
+  ASSERT_TRUE(posix::ReplaceFileContent(list, "[Default Applications]\n", {0644}));
+  EXPECT_EQ(ReadFile(dir.path + "/victim"), "precious");
+  EXPECT_EQ(ReadFile(list), "[Default Applications]\n");
+  EXPECT_EQ(Lstat(list).st_mode & 07777, 0644u);
+  ASSERT_EQ(chmod(list.c_str(), 0600), 0);
+  ASSERT_TRUE(posix::ReplaceFileContent(list, "kept mode\n", {0644}));
+  EXPECT_EQ(Lstat(list).st_mode & 07777, 0600u);
+  ASSERT_TRUE(posix::ReplaceFileContent(list, "forced mode\n", {0755, true}));
+  EXPECT_EQ(Lstat(list).st_mode & 07777, 0755u);
+  EXPECT_EQ(ReadFile(list), "forced mode\n");
 }
 
 // The link stays a link, and the new content reaches its final target, which

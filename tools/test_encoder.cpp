@@ -9,6 +9,9 @@
 //   BRIMVALE_TEST_CRASH      1: end by abort()
 //   BRIMVALE_TEST_FLOOD_KB   write this many KiB to standard output first
 //   BRIMVALE_TEST_NO_OUTPUT  1: write no output file
+//   BRIMVALE_TEST_HOLD_OUTPUT 1: keep the output file open until the run time
+//                            has passed, as an encoder does while it writes
+//                            (on Windows shared for reading and writing only)
 //   BRIMVALE_TEST_IGNORE_TERM 1: ignore SIGTERM from the start (before anything is written)
 //   BRIMVALE_TEST_PID_FILE   append "<pid>\n" to this file before the record
 //   BRIMVALE_TEST_STDIN      1: read a WAV stream from standard input to its end
@@ -19,7 +22,8 @@
 //   BRIMVALE_TEST_TIMES_DIR  write a file of its own into this folder, for runs
 //                            of several at once: "start <ms>", "priority <p>"
 //                            (the nice value on Linux, the priority class on
-//                            Windows), "output <path>", the "stdin" line of
+//                            Windows), "source <argument before --output=>",
+//                            "output <path>", the "stdin" line of
 //                            BRIMVALE_TEST_STDIN, and "end <ms>" once the run
 //                            time has passed
 // A record is "start <ms>\n", then "arg <length> <bytes>\n" per argument, then
@@ -139,13 +143,16 @@ int main(int argc, char** argv) {
     }
   }
   std::string record = "start " + std::to_string(NowMs()) + "\n";
-  std::string output;
+  std::string output, source;
   bool fail = false;
   const char* failIf = Env("BRIMVALE_TEST_FAIL_IF");
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     record += "arg " + std::to_string(a.size()) + " " + a + "\n";
-    if (i > 0 && a.rfind("--output=", 0) == 0) output = a.substr(9);
+    if (i > 0 && a.rfind("--output=", 0) == 0) {
+      output = a.substr(9);
+      source = argv[i - 1];
+    }
     if (i > 0 && failIf && a.find(failIf) != std::string::npos) fail = true;
   }
   Append(record);
@@ -154,7 +161,7 @@ int main(int argc, char** argv) {
     times =
         std::string(dir) + "/" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(NowMs()) + ".times";
     AppendTo(times.c_str(), "start " + std::to_string(NowMs()) + "\npriority " + std::to_string(Priority()) +
-                                "\noutput " + output + "\n");
+                                "\nsource " + source + "\noutput " + output + "\n");
   }
 
   if (Env("BRIMVALE_TEST_STDIN")) {
@@ -173,10 +180,15 @@ int main(int argc, char** argv) {
     for (long n = std::atol(kb); n > 0; --n) std::fwrite(block.data(), 1, block.size(), stdout);
     std::fflush(stdout);
   }
+  FILE* held = nullptr;
   if (!output.empty() && !Env("BRIMVALE_TEST_NO_OUTPUT")) {
     if (FILE* f = std::fopen(output.c_str(), "wb")) {
       std::fputs("OggS test output\n", f);
-      std::fclose(f);
+      std::fflush(f);
+      if (Env("BRIMVALE_TEST_HOLD_OUTPUT"))
+        held = f;
+      else
+        std::fclose(f);
     }
   }
   long sleepMs = 0;
@@ -194,6 +206,7 @@ int main(int argc, char** argv) {
   else if (sleepMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
   if (Env("BRIMVALE_TEST_CRASH")) std::abort();
+  if (held) std::fclose(held);
   Append("end " + std::to_string(NowMs()) + "\n");
   if (!times.empty()) AppendTo(times.c_str(), "end " + std::to_string(NowMs()) + "\n");
   if (fail) return 1;

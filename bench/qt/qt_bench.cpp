@@ -1,37 +1,50 @@
 // Figures of the Linux program: the time from a Stop click (or a close
 // request) during the run's wait until the running encoder has ended, on the
-// Qt front end with the stand-in encoder; and the time from starting the
-// program until its main window is first painted, with its peak memory.
+// Qt front end with the stand-in encoder; the time from starting the program
+// until its main window is first painted, with its peak memory; and how soon
+// the window handles input, and how much memory it takes, while its hand-over
+// channel is flooded.
 // Run: brimvale_qt_bench (QT_QPA_PLATFORM defaults to offscreen).
 #include <benchmark/benchmark.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/instances.h"
 #include "app/program.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/local_socket.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
 #include "platform/posix/settings_store.h"
 #include "platform/qt/app.h"
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/form.h"
+#include "platform/qt/instance_channel.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -50,10 +63,13 @@ using testsupport::TempDir;
 
 // The program's windows on the Qt front end, as main() builds them.
 struct Rig {
-  explicit Rig(const std::string& dir) : store(dir + "/brimvale.ini"), picker(app) {
+  // With a channel the window takes names from other starts through it.
+  explicit Rig(const std::string& dir, port::InstanceChannel* channel = nullptr)
+      : store(dir + "/brimvale.ini"), picker(app) {
     app.SetTitle("Brimvale");
     program = std::make_unique<app::Program>(services);
     main = &program->Main();
+    if (channel) main->TakeNamesFrom(*channel);
     form().Show();
     main->form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   }
@@ -176,6 +192,170 @@ void StartUpToFirstShow(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = peakKb / 1024.0;
 }
 BENCHMARK(StartUpToFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- the hand-over channel under a flood ----
+
+enum class Flood { IdleConnections, HugeLength, RefusedNames };
+
+long StatusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// A connection to the channel, blocking; -1 when the window took none within 2 s.
+int Connect(const std::string& name) {
+  const auto end = Clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    const int fd = posix::ConnectAbstract(name);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      timeval t{5, 0};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+      return fd;
+    }
+    if (errno != EAGAIN || Clock::now() >= end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string Frame(const std::string& message) {
+  std::string f(4, '\0');
+  for (int i = 0; i < 4; ++i) f[i] = static_cast<char>(message.size() >> (8 * (3 - i)));
+  return f + message;
+}
+
+// Another process of this user misbehaving, played by a thread.
+void RunFlood(Flood flood, const std::string& name) {
+  switch (flood) {
+    case Flood::IdleConnections: {
+      // 2,000 connections that never send, held a while.
+      std::vector<int> fds;
+      for (int i = 0; i < 2000; ++i)
+        if (const int fd = Connect(name); fd >= 0) fds.push_back(fd);
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      for (int fd : fds) close(fd);
+      break;
+    }
+    case Flood::HugeLength:
+      // Four connections announcing 250 MB each and sending them, 200 times over.
+      for (int round = 0; round < 200; ++round) {
+        std::vector<std::thread> senders;
+        for (int i = 0; i < 4; ++i)
+          senders.emplace_back([&name] {
+            const int fd = Connect(name);
+            if (fd < 0) return;
+            const size_t total = 250u << 20;
+            std::string header(4, '\0');
+            for (int b = 0; b < 4; ++b) header[b] = static_cast<char>(total >> (8 * (3 - b)));
+            const std::string chunk(1 << 20, '\0');
+            size_t sent = 0;
+            if (send(fd, header.data(), header.size(), MSG_NOSIGNAL) == 4)
+              while (sent < total) {
+                const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+              }
+            close(fd);
+          });
+        for (std::thread& t : senders) t.join();
+      }
+      break;
+    case Flood::RefusedNames:
+      // 5,000 messages of one name with a line break each, confirmed.
+      for (int i = 0; i < 5000; ++i) {
+        const int fd = Connect(name);
+        if (fd < 0) continue;
+        const std::string f = Frame(app::PackNames({"/refused-" + std::to_string(i) + "\nx.wav"}));
+        char answer = 0;
+        if (send(fd, f.data(), f.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(f.size()) &&
+            recv(fd, &answer, 1, 0) == 1 && answer == '1')
+          send(fd, "y", 1, MSG_NOSIGNAL);
+        close(fd);
+      }
+      break;
+  }
+}
+
+// The window of the first start, listening, while another thread floods its
+// channel; a third posts input to the window every 5 ms, as the window
+// system does, and notes how long each waited until it was handled.
+// Manual time: the longest wait; counters: the 99th percentile, the memory
+// before the flood and its peak during it, the message boxes shown (each
+// stands 300 ms, its loop taking further messages meanwhile).
+void HandOverFlood(benchmark::State& state, Flood flood) {
+  const TempDir tmp("brimvale-qtbench");
+  const std::string name = "brimvale-bench-" + std::to_string(getpid());
+  qtui::LocalInstanceChannel channel(QString::fromStdString(name));
+  channel.Claim();
+  Rig rig(tmp.path, &channel);
+  int boxes = 0;
+  rig.app.modalHook = [&boxes](QDialog&) {
+    ++boxes;
+    const auto end = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return 0;
+  };
+  static constexpr QEvent::Type kInput = static_cast<QEvent::Type>(QEvent::User + 78);
+  struct Input : QEvent {
+    explicit Input(Clock::time_point t) : QEvent(kInput), posted(t) {}
+    Clock::time_point posted;
+  };
+  struct Receiver : QObject {
+    std::vector<double> waits;
+    bool event(QEvent* e) override {
+      if (e->type() != kInput) return QObject::event(e);
+      waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - static_cast<Input*>(e)->posted).count());
+      return true;
+    }
+  } receiver;
+  for (auto _ : state) {
+    QCoreApplication::processEvents();
+    const long idleKb = StatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    receiver.waits.clear();
+    std::atomic<bool> done{false};
+    std::thread poster([&] {
+      while (!done) {
+        QCoreApplication::postEvent(&receiver, new Input(Clock::now()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    std::thread flooder([&] {
+      RunFlood(flood, name);
+      done = true;
+    });
+    while (!done || channel.Connections() > 0)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    flooder.join();
+    poster.join();
+    QCoreApplication::processEvents();
+    std::vector<double> w = receiver.waits;
+    std::sort(w.begin(), w.end());
+    const double worst = w.empty() ? 0 : w.back();
+    state.SetIterationTime(worst / 1000);
+    state.counters["p99_ms"] = w.empty() ? 0 : w[w.size() * 99 / 100];
+    state.counters["inputs"] = static_cast<double>(w.size());
+    state.counters["idle_MiB"] = idleKb / 1024.0;
+    state.counters["peak_MiB"] = StatusKb("VmHWM") / 1024.0;
+    state.counters["boxes"] = boxes;
+  }
+  QCoreApplication::removePostedEvents(&receiver);
+}
+BENCHMARK_CAPTURE(HandOverFlood, IdleConnections, Flood::IdleConnections)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(HandOverFlood, HugeLength, Flood::HugeLength)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(HandOverFlood, RefusedNames, Flood::RefusedNames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/services.h"
+#include "app/source_preparation.h"
+#include "app/temp_outputs.h"
 #include "ui/ui.h"
 
 namespace app {
@@ -21,6 +23,8 @@ extern const char* const kReasonSameOutput;      // "同じ出力先のファイ
 extern const char* const kReasonNoOutput;        // "出力ファイルができませんでした"
 extern const char* const kReasonQuoteInPath;     // "ファイル名に \" が含まれています"
 extern const char* const kReasonCommandTooLong;  // "コマンドラインが長すぎます"
+extern const char* const kReasonFolderRefused;   // "出力先のフォルダに書き込めません"
+extern const char* const kReasonNotReplaced;     // "出力先のファイルを置き換えられません"
 // "終了コード <code>": an encoder that failed without a word.
 std::string ExitCodeReason(int code);
 
@@ -29,7 +33,12 @@ std::string ExitCodeReason(int code);
 // several encoders at once, the next entry starts as soon as one is free. A
 // stop is honoured, and the entries that failed are collected with their
 // reasons. An MP3 source is decoded here and handed to the encoder as a WAV
-// stream on its standard input.
+// stream on its standard input; the first look at a source (is it MP3, its
+// tags, the decoder's pass over it) runs on a thread of its own while the
+// window goes on answering and the other encoders go on with the entries
+// after it. Each encoder writes into a temporary file
+// beside its output, which takes the output's place only when the encoder
+// ended well and wrote something; the output's name is untouched otherwise.
 class EncodeRun {
  public:
   // The controls the run reads its entries and folders from and shows its
@@ -43,9 +52,10 @@ class EncodeRun {
     ui::Control& nowCount;
     ui::Control& totalCount;
     ui::ProgressBar* progress = nullptr;  // how far the current file (or the run) has come
+    ui::Control* countSlash = nullptr;    // the "/" between the two counts
   };
 
-  EncodeRun(Services& services, const View& view);
+  EncodeRun(Services& services, const View& view, TempOutputs& temps);
   ~EncodeRun();
 
   enum class End {
@@ -84,9 +94,19 @@ class EncodeRun {
     std::unique_ptr<port::Process> owned;  // the records made for this run beside the program's own
     std::unique_ptr<Entry> entry;
   };
-  enum class Begin { Started, Failed, StartFailed };
-  // Builds the entry at index i and starts its encoder in the slot, or fails it.
-  Begin BeginEntry(int i, Slot& slot, const std::string& optionText, bool hideConsole, bool belowNormal);
+  enum class Begin { Started, Preparing, Failed, StartFailed };
+  // Builds the entry at index i and claims its output; then starts the first
+  // look at its source in the slot, or its encoder, or fails it.
+  Begin BeginEntry(int i, Slot& slot);
+  // Starts the entry's encoder in the slot (fed by the decoder of prepared,
+  // for an MP3), or fails it.
+  Begin Launch(Slot& slot, std::unique_ptr<Entry> entry, SourcePreparation::Result* prepared);
+  // The first look at the slot's source is over: its encoder starts, or the
+  // entry fails, or (stopped) it is dropped.
+  void Prepared(Slot& slot);
+  // The labels (and with one encoder, the bar) for the entry that starts or
+  // fails now: lblNowCount gives the number of the latest started.
+  void ShowEntry(int index, const std::string& source);
   // The encoder of the slot has ended with code (kStillActive: given up on).
   void FinishEntry(Slot& slot, int code);
   // One wait for any encoder's end or for input, after handling the input;
@@ -103,6 +123,10 @@ class EncodeRun {
   void PrepareFolder();
   void Fail(int index, const std::string& source, const std::string& reason);
   void ShowProgress(int position);
+  // The total follows the list, also when entries are appended during the run.
+  void ShowTotal();
+  // The counts stay apart however many digits they have.
+  void LayOutCounts();
   // With several encoders: the bar shows the share of the entries handled,
   // the running ones by how far each has come.
   void ShowRunShare();
@@ -111,9 +135,14 @@ class EncodeRun {
 
   Services& s_;
   View v_;
+  TempOutputs& temps_;
   std::vector<Slot> slots_;
+  std::string optionText_;  // fixed for the run
+  bool hideConsole_ = true;
+  bool startFailed_ = false;                       // an encoder could not be started: the run ends
   int handled_ = 0;                                // entries finished (done or failed) in this run
   int next_ = 0;                                   // the list position of the first entry not taken yet
+  int shownTotal_ = -1;                            // the total the view shows
   std::optional<std::string> preparedFolder_;      // the output folder made for this run
   std::vector<std::pair<int, Failure>> failures_;  // with their list positions
   std::vector<Failure> failed_;

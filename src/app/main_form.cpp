@@ -1,6 +1,8 @@
 #include "app/main_form.h"
 
+#include <cstdint>
 #include <exception>
+#include <memory>
 
 #include "app/instances.h"
 #include "base/text.h"
@@ -22,6 +24,12 @@ constexpr size_t kFailuresNamed = 5;
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+// The journal of the folders that hold temporary outputs, beside the settings file.
+std::string JournalPath(const std::string& settingsPath, const text::PathRules& rules) {
+  const size_t sep = text::FindLastOf(settingsPath, rules.separators, rules.codePage);
+  return (sep == std::string::npos ? std::string() : settingsPath.substr(0, sep + 1)) + "brimvale.parts";
+}
+
 // Names with their line breaks shown, for a message.
 std::string Visible(std::string s) {
   std::string out;
@@ -34,13 +42,14 @@ std::string Visible(std::string s) {
   return out;
 }
 
-// "\n<name>" for the first few names, then how many more there are.
+// "\n<name>" for the first few names, then how many more there are (of
+// total, when names holds only the first few).
 template <typename Item, typename ToText>
-std::string NameLines(const std::vector<Item>& names, ToText toText) {
+std::string NameLines(const std::vector<Item>& names, ToText toText, size_t total = SIZE_MAX) {
+  if (total == SIZE_MAX) total = names.size();
   std::string m;
   for (size_t i = 0; i < names.size() && i < kFailuresNamed; ++i) m += "\n" + toText(names[i]);
-  if (names.size() > kFailuresNamed)
-    m += "\nほか " + text::Decimal(static_cast<long long>(names.size() - kFailuresNamed)) + " 個";
+  if (total > kFailuresNamed) m += "\nほか " + text::Decimal(static_cast<long long>(total - kFailuresNamed)) + " 個";
   return m;
 }
 
@@ -75,7 +84,8 @@ TOggEncodeF::TOggEncodeF(Services& services, TAboutF& about, TEncodeOptionF& opt
       barProgress(form_->Get<ui::ProgressBar>("barProgress")),
       folderDialog1_(services.folders, form_->NativeHandle(), services.traits.path),
       settingsFile_(services.settings, services.traits.maxProfileValue, services.traits.newline,
-                    [&app = services.app](const std::string& t) { return app.ToUtf8(t); }) {
+                    [&app = services.app](const std::string& t) { return app.ToUtf8(t); }),
+      temps_(services.fs, services.traits.path, JournalPath(services.settings.Path(), services.traits.path)) {
   edtOggPath.SetText(s_.traits.defaultEncoder);
 }
 
@@ -95,6 +105,10 @@ void TOggEncodeF::FormShow() {
       form.channel_->Listen(form, form.form_->NativeHandle());
     }
   } listen{*this};
+  // What a killed run left beside its outputs goes once the window is up.
+  s_.app.Post([this, alive = std::weak_ptr<int>(alive_)] {
+    if (alive.lock()) temps_.RemoveAbandoned();
+  });
   // Drop acceptance is switched on by the front end for a form that accepts drops.
   LoadSettings();
   // A relative argument names a file of the folder the program was started in;
@@ -105,18 +119,55 @@ void TOggEncodeF::FormShow() {
 }
 
 void TOggEncodeF::Receive(const std::string& message) {
-  ui::Dispatch(s_.app, [&] {
+  // This runs inside the channel's handler: a modal box here would take the
+  // next message in its own loop, box within box. Refused names wait for one
+  // posted report, and an error is posted to the top-level error box.
+  try {
     std::vector<std::string> names;
     if (!UnpackNames(message, names)) return;
     if (names.empty()) {
       form_->Activate();
       return;
     }
-    if (inOptions_)
-      for (const std::string& n : names)
-        if (!HasLineBreak(n)) handedInOptions_.push_back(n);
     // As arguments are: during a run too, which then encodes them.
-    AppendNames(names);
+    for (const std::string& n : names) {
+      if (HasLineBreak(n)) {
+        RefuseHanded(n);
+        continue;
+      }
+      if (inOptions_) handedInOptions_.push_back(n);
+      lstSrcFile.Append(n);
+    }
+  } catch (...) {
+    s_.app.Post([e = std::current_exception()] { std::rethrow_exception(e); });
+  }
+}
+
+void TOggEncodeF::RefuseHanded(const std::string& name) {
+  if (handedRefused_.size() < kFailuresNamed) handedRefused_.push_back(name);
+  ++handedRefusedCount_;
+  PostRefusalReport();
+}
+
+void TOggEncodeF::PostRefusalReport() {
+  // While a report is posted or open, refusals join the next one.
+  if (refusalPosted_ || handedRefusedCount_ == 0) return;
+  refusalPosted_ = true;
+  s_.app.Post([this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.lock()) return;
+    std::vector<std::string> names;
+    names.swap(handedRefused_);
+    const size_t count = handedRefusedCount_;
+    handedRefusedCount_ = 0;
+    struct Next {
+      TOggEncodeF& form;
+      // What was refused while this box was open gets the next box.
+      ~Next() {
+        form.refusalPosted_ = false;
+        form.PostRefusalReport();
+      }
+    } next{*this};
+    ShowRefused(names, count);
   });
 }
 
@@ -138,16 +189,21 @@ void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
   }
 }
 
-void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) {
+void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) { ShowRefused(refused, refused.size()); }
+
+void TOggEncodeF::ShowRefused(const std::vector<std::string>& first, size_t count) {
   s_.app.ShowMessage(kLineBreakRefused +
-                     NameLines(refused, [this](const std::string& n) { return Visible(s_.app.ToUtf8(n)); }));
+                     NameLines(
+                         first, [this](const std::string& n) { return Visible(s_.app.ToUtf8(n)); }, count));
 }
 
 bool TOggEncodeF::FormCloseQuery() {
   // Before the settings were loaded a save would lose the file's list.
   if (!settingsFile_.Loaded()) return true;
-  // Names handed over after this save would be lost with the window: their
-  // senders wait, and try again while the close is still open.
+  // Names whose senders were told they are taken go in before this save.
+  // Names handed over after it would be lost with the window: their senders
+  // wait, and try again while the close is still open.
+  if (channel_ && accepting_) channel_->Settle();
   accepting_ = false;
   struct Reopen {
     TOggEncodeF& form;
@@ -345,7 +401,9 @@ void TOggEncodeF::btnStartEncodeClick() {
   if (run_) return;
   if (!ConfirmOldEncoder(edtOggPath.Text())) return;
   EncodeRun run(s_,
-                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress});
+                {*form_, lstSrcFile, edtOggPath, edtOutputDir, lblFileName, lblNowCount, lblTotalCount, &barProgress,
+                 &form_->Get<ui::Control>("Label8")},
+                temps_);
   run_ = &run;
   struct RunEnd {
     TOggEncodeF& form;

@@ -82,6 +82,13 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   void LeaveProgressView();
   void ReportFailures(const std::vector<EncodeRun::Failure>& failed);
   void ReportRefused(const std::vector<std::string>& refused);
+  // The refusal message with the first few names and how many there were.
+  void ShowRefused(const std::vector<std::string>& first, size_t count);
+  // A name refused from another start: reported by a posted message box,
+  // never inside the channel's handler, together with the names refused
+  // until that box is shown.
+  void RefuseHanded(const std::string& name);
+  void PostRefusalReport();
   // The values of the settings file as the controls hold them now.
   settings::Values HeldSettings(bool withList);
 
@@ -101,6 +108,7 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   ui::ProgressBar& barProgress;
   widgets::TFolderDialog folderDialog1_;  // FolderDialog1, every property at its default
   settings::SettingsFile settingsFile_;
+  TempOutputs temps_;  // the encoders' temporary files, and the journal of their folders
 
   EncodeRun* run_ = nullptr;    // the run on the stack of the Start handler, if any
   bool closeRefused_ = false;   // a close was refused once because the save failed
@@ -112,6 +120,13 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   // cancel reloads the list.
   bool inOptions_ = false;
   std::vector<std::string> handedInOptions_;
+  // Names refused from other starts not yet reported: the first few, and
+  // how many; whether a report is posted or open.
+  std::vector<std::string> handedRefused_;
+  size_t handedRefusedCount_ = 0;
+  bool refusalPosted_ = false;
+  // Posted actions run only while the window exists.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   // Keyboard state around the Progress view: the control that had the focus,
   // and the controls switched off so that the keyboard reaches Stop only.

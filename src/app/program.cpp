@@ -13,25 +13,33 @@ Program::Program(Services& services)
 int RunApplication(Services& s, port::InstanceChannel* instances, const HandOverTiming& timing) {
   try {
     s.app.SetTitle("Brimvale");
+    bool listen = instances != nullptr;
     if (instances) {
       // Made absolute here: the running instance was started in another folder.
       std::vector<std::string> names;
       for (const std::string& arg : s.args) names.push_back(s.fs.AbsolutePath(arg));
-      switch (ClaimOrHandOver(*instances, PackNames(names), timing)) {
+      HandOver h = ClaimOrHandOver(*instances, names, timing);
+      switch (h.role) {
         case StartRole::HandedOver:
+          // Only names too long for any message are left.
+          if (!h.kept.empty()) s.app.ShowMessage(NotHandedOver(h.kept.size()));
           return 0;
         case StartRole::Unanswered:
           s.app.ShowMessage(std::string(kInstanceNotAnswering) +
-                            (names.empty() ? std::string()
-                                           : "\nファイル " + text::Decimal(static_cast<long long>(names.size())) +
-                                                 " 個を渡せませんでした。"));
+                            (h.kept.empty() ? std::string() : "\n" + NotHandedOver(h.kept.size())));
           return 0;
+        case StartRole::Alone:
+          // The instance's name is another user's: nothing is taken from other starts.
+          listen = false;
+          break;
         case StartRole::First:
           break;
       }
+      // What the running instance took before it ended is in its saved list.
+      if (h.kept.size() != names.size()) s.args = std::move(h.kept);
     }
     Program program(s);
-    if (instances) program.Main().TakeNamesFrom(*instances);
+    if (listen) program.Main().TakeNamesFrom(*instances);
     s.app.Run(program.Main().form());
   } catch (const base::Error& e) {
     s.app.ShowError(e.what());

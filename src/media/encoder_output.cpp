@@ -13,6 +13,13 @@ std::string Trim(std::string_view s) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A line that reports a failure: "ERROR: ..." or one that says something failed.
+bool IsFailureLine(const std::string& line) {
+  if (line.compare(0, 5, "ERROR") == 0) return true;
+  const size_t f = line.find("ailed");
+  return f != std::string::npos && f > 0 && (line[f - 1] == 'f' || line[f - 1] == 'F');
+}
+
 // The value of the last "[ 45.3%]" in text: digits, at most one separator
 // ('.' or ',', by the encoder's locale) and digits, after '[' and blanks.
 std::optional<double> LastPercent(std::string_view text) {
@@ -85,20 +92,30 @@ void EncoderOutput::TakeProgress(std::string_view text) {
 std::string EncoderOutput::Current() const { return cut_ ? start_ + "..." + tail_ : start_ + tail_; }
 
 void EncoderOutput::EndLine() {
+  const bool indented = !start_.empty() && start_[0] == '\t';
   const std::string line = Trim(Current());
   start_.clear();
   tail_.clear();
   cut_ = false;
   if (line.empty()) return;
-  lastLine_ = line;
-  if (line.compare(0, 5, "ERROR") == 0) lastError_ = line;
+  if (IsFailureLine(line)) lastError_ = line;
+  if (!indented) {
+    lastLine_ = line;
+    lastLineEnded_ = true;
+    return;
+  }
+  // Statistics (indented, no "[" of a progress line) close the encoder's
+  // summary: neither they nor the line that heads them are a reason.
+  if (line.find('[') == std::string::npos && lastLineEnded_) lastLine_.clear();
+  lastLineEnded_ = false;
 }
 
 std::string EncoderOutput::Reason() const {
+  const bool indented = !start_.empty() && start_[0] == '\t';
   const std::string pending = Trim(Current());
-  if (pending.compare(0, 5, "ERROR") == 0) return pending;
+  if (IsFailureLine(pending)) return pending;
   if (!lastError_.empty()) return lastError_;
-  return pending.empty() ? lastLine_ : pending;
+  return pending.empty() || indented ? lastLine_ : pending;
 }
 
 }  // namespace media

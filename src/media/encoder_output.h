@@ -18,8 +18,13 @@ class EncoderOutput {
   // nothing before the first.
   std::optional<double> Percent() const { return percent_; }
 
-  // The last line that starts with "ERROR", else the last non-empty line
-  // (the unfinished last line included); blanks around it removed.
+  // The encoder's complaint: the last line that starts with "ERROR" or says
+  // that something failed ("Failed writing data to output stream", "Mode
+  // initialisation failed: ..."), else the last non-empty line (the
+  // unfinished last line included) unless the encoder's closing summary came
+  // after it. Progress and statistics lines (those indented with a tab:
+  // "\tAverage bitrate: ...") and the summary's head ("Done encoding file
+  // ...") never count. Blanks around it removed; empty when there is none.
   std::string Reason() const;
 
   // Longest line kept whole; of a longer one the start and the end are kept.
@@ -35,6 +40,7 @@ class EncoderOutput {
   bool cut_ = false;   // bytes were dropped between start_ and tail_
   bool lastWasCr_ = false;
   std::string lastError_, lastLine_;
+  bool lastLineEnded_ = false;  // the last line ended a plain line, not a progress or statistics line
   std::optional<double> percent_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace port {
 
@@ -12,6 +13,7 @@ namespace port {
 // Windows: volume serial number and file index), size and times.
 struct FileStamp {
   bool exists = false;
+  bool folder = false;
   uint64_t device = 0, inode = 0;
   uint64_t size = 0;
   int64_t modified = 0, changed = 0;  // in the platform's own units
@@ -46,8 +48,27 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Up to size bytes of the file from offset (a negative offset counts from
   // its end; a file shorter than that is read from its start); fewer at its
-  // end; nothing when it cannot be read.
+  // end; nothing when it cannot be read. The run calls it from threads of its
+  // own.
   virtual std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) = 0;
+
+  enum class Created { Yes, Exists, Failed };
+  // Creates the file, empty, only where nothing stands at the path yet (a link
+  // there, even one that leads nowhere, counts); never through a link.
+  virtual Created CreateNewFile(const std::string& path) = 0;
+  // Puts the file at from in to's place in one step, replacing what stands
+  // there (a link itself, never its target); false when it could not.
+  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
+  // The names in the folder, "." and ".." left out; none when it cannot be read.
+  virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+  // Replaces the file's content whole: a reader sees the old content or the
+  // new, never a part; false when it could not.
+  virtual bool WriteFile(const std::string& path, const std::string& content) = 0;
+
+  // This running program as a name part (ASCII letters, digits and "-"), and
+  // whether the program a tag names still runs (an unreadable tag: true).
+  virtual std::string InstanceTag() = 0;
+  virtual bool InstanceRunning(const std::string& tag) = 0;
 };
 
 }  // namespace port

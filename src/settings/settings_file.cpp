@@ -26,6 +26,26 @@ SettingsFile::SettingsFile(port::SettingsStore& store, size_t maxValue, std::str
                            std::function<std::string(const std::string&)> shown)
     : store_(store), maxValue_(maxValue), newline_(std::move(newline)), shown_(std::move(shown)) {}
 
+namespace {
+
+// The list's Count: a number of decimal digits too large for 32 bits is a
+// count beyond reason too, which reads the entries that are there up to the
+// bound, rather than none.
+int64_t ReadCount(const Profile& ini, const Key& k) {
+  const std::string text = ini.ReadString(k.section, k.name, "");
+  size_t i = text.find_first_not_of(' ');
+  if (i != std::string::npos && text[i] == '+') ++i;
+  if (i != std::string::npos && i < text.size() && text.find_first_not_of("0123456789", i) == std::string::npos &&
+      !text::ParseProfileInt(text)) {
+    const std::string digits =
+        text.substr(text.find_first_not_of('0', i) == std::string::npos ? text.size() : text.find_first_not_of('0', i));
+    return digits.size() > 18 ? INT64_MAX : std::stoll(digits);
+  }
+  return ini.ReadInteger(k.section, k.name, k.fallback.value_or(0));
+}
+
+}  // namespace
+
 SettingsFile::LoadResult SettingsFile::Load(const Values& held) {
   loaded_ = true;
   LoadResult r;
@@ -47,8 +67,8 @@ SettingsFile::LoadResult SettingsFile::Load(const Values& held) {
     } else if (auto flag = std::get_if<bool Values::*>(&k.field)) {
       v.*(*flag) = ini.ReadInteger(k.section, k.name, k.fallback.value_or(held.*(*flag))) != 0;
     } else if (auto list = std::get_if<std::vector<std::string> Values::*>(&k.field)) {
-      r.listCount = ini.ReadInteger(k.section, k.name, k.fallback.value_or(0));
-      const int32_t n = std::min(r.listCount, kMaxListCount);
+      r.listCount = ReadCount(ini, k);
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(r.listCount, kMaxListCount));
       std::vector<std::string>& entries = v.*(*list);
       entries.clear();
       for (int32_t i = 0; i < n; ++i) entries.push_back(ini.ReadString(k.section, text::Decimal(i), ""));

@@ -58,7 +58,7 @@ class SettingsFile {
   struct LoadResult {
     Values values;
     bool unreadable = false;  // the file is there but could not be read: the values are the defaults
-    int32_t listCount = 0;    // the Count the file gives, beyond kMaxListCount too
+    int64_t listCount = 0;    // the Count the file gives, beyond kMaxListCount and 32 bits too
   };
   // Reads every key; a key the file lacks keeps its fallback or the value in held.
   LoadResult Load(const Values& held);

@@ -12,6 +12,7 @@ struct Rect {
   bool operator==(const Rect& o) const {
     return left == o.left && top == o.top && width == o.width && height == o.height;
   }
+  bool operator!=(const Rect& o) const { return !(*this == o); }
 };
 
 enum class Kind {

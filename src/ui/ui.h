@@ -205,6 +205,10 @@ class App {
   // milliseconds passed.
   virtual void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) = 0;
   void WaitForProcessOrInput(port::Process& process, int ms) { WaitForProcessesOrInput({&process}, ms); }
+  // Runs the action on the user-interface thread when messages are handled
+  // next (outside the handler that posts it), and ends a wait in progress.
+  // May be called from any thread.
+  virtual void Post(std::function<void()> action) = 0;
   // Modal message box owned by the application; returns the button pressed.
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
   // Modal message with one OK button, captioned with the title.

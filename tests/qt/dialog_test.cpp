@@ -170,14 +170,14 @@ TEST(QtMessageBoxes, AnEncoderThatCannotStartIsReportedCaptionedWithTheTitle) {
   Harness h;
   h.Show();
   h.W<QLineEdit>("edtOggPath")->setText(QString::fromStdString(h.dir + "/missing-encoder"));
-  h.Append({"/m/a.wav"});
+  h.Append({h.dir + "/a.wav"});
   QTest::mouseClick(h.W("btnStartEncode"), Qt::LeftButton);
   ASSERT_EQ(h.boxes.size(), 1u);
   EXPECT_EQ(h.boxes[0].title, QStringLiteral("Brimvale"));
   EXPECT_EQ(h.boxes[0].text, QStringLiteral("Ogg Vorbis Encoderが実行できませんでした。"));
   EXPECT_EQ(h.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(h.Window()->size(), QSize(489, 225));
-  EXPECT_EQ(h.Entries(), std::vector<std::string>{"/m/a.wav"});
+  EXPECT_EQ(h.Entries(), std::vector<std::string>{h.dir + "/a.wav"});
 }
 
 }  // namespace

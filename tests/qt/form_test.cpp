@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "harness.h"
+#include "support/encoder_log.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_P(EnterKey, PressesStartUnlessAnotherButtonHasTheFocus) {
     // The run has gone through the list: one encoder run for the entry, the list emptied.
     const auto runs = qttest::EncoderRuns(h.LogPath());
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0],
+    EXPECT_EQ(testsupport::AsFinalOutput(runs[0], h.dir + "/a.ogg"),
               (std::vector<std::string>{TEST_ENCODER, "-b", "128", h.dir + "/a.wav", "--output=" + h.dir + "/a.ogg"}));
     EXPECT_TRUE(h.Entries().empty());
     EXPECT_EQ(h.fileDialogs, 0);

@@ -29,6 +29,9 @@ struct OptionsFlow : testing::Test {
     options = static_cast<qtui::QtForm*>(&h.options->form());
     window = options->Window();
   }
+  void SetUp() override {
+    if (!xdg.RunsHere()) GTEST_SKIP() << "ran in a process of its own";
+  }
   // Clicks 設定... and runs act once the options dialog is shown; a dialog that
   // act left open is cancelled afterwards, so that a test cannot hang.
   void Options(const std::function<void()>& act) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -275,6 +276,52 @@ TEST_F(WaitFixture, ReturnsWhenTheTimeIsUp) {
   EXPECT_FALSE(watchdog);
   EXPECT_EQ(process.ExitCode(), port::kStillActive);
   EXPECT_TRUE(process.Terminate());
+}
+
+// The counts of the largest list stay whole and apart: a list of 100,000
+// entries (all but the last fail at once: each is its own output) shows
+// "100000/100000" without one number running into the other or the caption.
+TEST(QtRun, SixDigitCountsStayWholeAndApart) {
+  qttest::Harness h;
+  h.Show();
+  std::vector<std::string> entries;
+  for (int i = 0; i < 99999; ++i) entries.push_back(h.dir + "/" + std::to_string(i) + ".ogg");
+  entries.push_back(h.dir + "/last.wav");
+  h.Append(entries);
+  setenv("BRIMVALE_TEST_SLEEP_MS", "2000", 1);
+  std::vector<std::pair<std::string, QRect>> seen;
+  QImage shot;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!seen.empty() || h.W<QLabel>("lblNowCount")->text() != QStringLiteral("100000")) return;
+    // Where each text is drawn: from the left edge of a left-aligned label,
+    // to the right edge of a right-aligned one.
+    for (const char* n : {"Label5", "lblNowCount", "Label8", "lblTotalCount"}) {
+      auto* l = h.W<QLabel>(n);
+      const int w = l->fontMetrics().horizontalAdvance(l->text());
+      EXPECT_GE(l->width(), w) << n << " is cut";
+      const QRect g = l->geometry();
+      const QRect drawn = (l->alignment() & Qt::AlignRight) ? QRect(g.right() - w + 1, g.top(), w, g.height())
+                                                            : QRect(g.left(), g.top(), w, g.height());
+      seen.push_back({n + std::string(" ") + l->text().toStdString(), drawn});
+    }
+    shot = h.Window()->grab().toImage();
+    h.main->btnStopEncodeClick();
+  });
+  probe.start();
+  QTest::mouseClick(h.W("btnStartEncode"), Qt::LeftButton);
+  probe.stop();
+  unsetenv("BRIMVALE_TEST_SLEEP_MS");
+
+  ASSERT_EQ(seen.size(), 4u) << "the last entry was never shown running";
+  EXPECT_EQ(seen[3].first, "lblTotalCount 100000");
+  for (size_t i = 1; i < seen.size(); ++i)
+    EXPECT_LT(seen[i - 1].second.right(), seen[i].second.left())
+        << seen[i - 1].first << " runs into " << seen[i].first << " (" << seen[i - 1].second.left() << ".."
+        << seen[i - 1].second.right() << ", " << seen[i].second.left() << ".." << seen[i].second.right() << ")";
+  EXPECT_LE(seen[3].second.right(), h.W("Panel2")->width());
+  if (const char* out = std::getenv("BRIMVALE_SCREENSHOT_DIR")) shot.save(QString(out) + "/counts-100000.png");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/temp_outputs.h"
 #include "support/files.h"
 
 namespace testsupport {
@@ -38,6 +39,32 @@ std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
   return out;
 }
 
+bool IsTempBeside(const std::string& path, const std::string& output) {
+  const size_t a = path.find_last_of('/'), b = output.find_last_of('/');
+  const std::string folder = a == std::string::npos ? "" : path.substr(0, a + 1);
+  const std::string name = a == std::string::npos ? path : path.substr(a + 1);
+  return folder == (b == std::string::npos ? "" : output.substr(0, b + 1)) && app::TempOutputOwner(name).has_value();
+}
+
+std::vector<std::string> AsFinalOutput(std::vector<std::string> args, const std::string& output) {
+  for (std::string& a : args)
+    if (a.rfind("--output=", 0) == 0 && IsTempBeside(a.substr(9), output)) a = "--output=" + output;
+  return args;
+}
+
+std::string OutputArg(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a.rfind("--output=", 0) == 0) return a.substr(9);
+  return {};
+}
+
+std::vector<std::string> TempOutputsIn(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const std::string& name : FolderNames(folder))
+    if (app::TempOutputOwner(name)) out.push_back(name);
+  return out;
+}
+
 std::vector<EncoderTimes> ReadEncoderTimes(const std::string& dir) {
   std::vector<EncoderTimes> out;
   for (const std::string& name : FolderNames(dir)) {
@@ -52,6 +79,10 @@ std::vector<EncoderTimes> ReadEncoderTimes(const std::string& dir) {
         std::string header, read;
         in >> header >> read;
         t.stdinFrames = header + " " + read;
+      }
+      if (word == "source") {
+        in.get();
+        std::getline(in, t.source);
       }
       if (word == "output") {
         in.get();

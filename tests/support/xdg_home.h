@@ -1,11 +1,18 @@
 // A temporary desktop session for the file-manager entry: HOME, the XDG data
 // and config folders of the user and of the system, and helpers that install
 // applications there and ask GLib's own `gio` what it makes of them.
+//
+// GLib reads the XDG folders from the environment once per process and keeps
+// what it found in them, so a session is what the program's GLib sees only in
+// a process where no test had another one before. ctest runs every test in a
+// process of its own; run in one process with others, a test with a session
+// runs again in a new process (RunsHere).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,19 +23,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/xdg.h"
 #include "support/env.h"
 #include "support/files.h"
 
 namespace testsupport {
 
-// The standard output of a shell command.
-inline std::string Output(const std::string& cmd) {
+// The standard output of a shell command, and its wait status when asked for.
+inline std::string Output(const std::string& cmd, int* status = nullptr) {
   std::string out;
+  if (status) *status = -1;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+    const int s = pclose(p);
+    if (status) *status = s;
   }
   return out;
 }
@@ -43,6 +53,29 @@ class XdgSession : public TempHome {
         desktop("XDG_CURRENT_DESKTOP", std::nullopt) {
     std::filesystem::create_directories(Share());
     std::filesystem::create_directories(root.path + "/etc/xdg");
+    // The first session of a process fixes GLib's folders here.
+    seenByGlib_ = posix::UserDataDir() == DataHome() && posix::UserConfigDir() == ConfigHome() &&
+                  posix::DataDirs() == std::vector<std::string>{DataHome(), Share()};
+  }
+
+  // Whether the test can run in this process, GLib seeing this session.
+  // Otherwise it has just run again in a new process of this program, whose
+  // failures are this test's; the caller then skips the rest of it here.
+  bool RunsHere() const {
+    if (seenByGlib_) return true;
+    if (std::getenv("BRIMVALE_TEST_ALONE")) {
+      ADD_FAILURE() << "GLib read the XDG folders before the test's session was set";
+      return false;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string cmd = "BRIMVALE_TEST_ALONE=1 '" + self + "' '--gtest_filter=" + test->test_suite_name() + "." +
+                            test->name() + "' 2>&1";
+    int status = -1;
+    const std::string out = Output(cmd, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << cmd << "\n" << out;
+    return false;
   }
 
   std::string Share() const { return root.path + "/share"; }
@@ -91,6 +124,7 @@ class XdgSession : public TempHome {
 
  private:
   ScopedVar dataDirs_, configDirs_;
+  bool seenByGlib_ = false;
 
  public:
   ScopedVar desktop;

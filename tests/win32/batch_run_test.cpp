@@ -94,7 +94,12 @@ TEST_F(BatchRun, ThreeFilesRunOneAfterAnotherWithTheWindowsCommandLinesAndStartu
     ASSERT_EQ(runs.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(runs[i].commandLine, "\"" + enc + "\" -b 128  \"" + sources[i] + "\" --output=\"" + outputs[i] + "\"");
+      // The command line as built for the output, with the temporary file the
+      // encoder writes in the output's place: ASCII, in the output's folder
+      // (the second one a folder of code page 932 characters).
+      const std::string temp = harness::OutputArgument(runs[i].commandLine);
+      EXPECT_TRUE(harness::IsTempOutputFor(temp, outputs[i])) << temp;
+      EXPECT_EQ(runs[i].commandLine, "\"" + enc + "\" -b 128  \"" + sources[i] + "\" --output=\"" + temp + "\"");
       // With the console hidden the encoder's standard error comes through a
       // pipe, which adds STARTF_USESTDHANDLES (0x100) to the specified 0x41.
       EXPECT_EQ(runs[i].flags, c.hide ? 0x141u : 0x41u);
@@ -106,6 +111,8 @@ TEST_F(BatchRun, ThreeFilesRunOneAfterAnotherWithTheWindowsCommandLinesAndStartu
         EXPECT_GE(runs[i].start, runs[i - 1].end);
       }
     }
+    EXPECT_TRUE(harness::TempOutputsIn(dir).empty());
+    EXPECT_TRUE(harness::TempOutputsIn(dir + "\\" + Ansi("曲")).empty());
     EXPECT_TRUE(progressSeen);
     EXPECT_EQ(counts, (std::set<std::pair<std::string, std::string>>{{"1", "3"}, {"2", "3"}, {"3", "3"}}));
     ExpectFullSizeAndIdle();

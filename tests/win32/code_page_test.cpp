@@ -124,9 +124,12 @@ TEST_F(SystemCodePageRun, EachOutputGoesIntoTheOutputFolderUnderItsOwnName) {
   const std::vector<harness::EncoderRun> runs = harness::ReadLog(log);
   ASSERT_EQ(runs.size(), outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i) {
-    EXPECT_NE(runs[i].commandLine.find("--output=\"" + outputs[i] + "\""), std::string::npos) << runs[i].commandLine;
+    // The encoder writes a temporary file beside the output, which then takes its name.
+    EXPECT_TRUE(harness::IsTempOutputFor(harness::OutputArgument(runs[i].commandLine), outputs[i]))
+        << runs[i].commandLine;
     EXPECT_TRUE(harness::Exists(outputs[i])) << outputs[i];
   }
+  EXPECT_TRUE(harness::TempOutputsIn(out).empty());
   EXPECT_EQ(List().Count(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <regex>
+
 #include "encode/command_line.h"
 
 namespace harness {
@@ -32,6 +34,35 @@ std::string Wav(uint32_t rate, int channels, uint32_t frames) {
     Put(w, (noise >> 16) & 0x3FFF, 2);
   }
   return w;
+}
+
+std::string FolderPart(const std::string& ansiPath) {
+  size_t end = 0;
+  for (size_t i = 0; i < ansiPath.size(); ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(ansiPath[i])) && i + 1 < ansiPath.size())
+      ++i;
+    else if (ansiPath[i] == '\\' || ansiPath[i] == ':')
+      end = i + 1;
+  }
+  return ansiPath.substr(0, end);
+}
+
+bool IsTempOutputFor(const std::string& path, const std::string& output, DWORD pid) {
+  const std::string folder = FolderPart(path);
+  if (folder != FolderPart(output)) return false;
+  const std::regex name("\\.brimvale-" + std::to_string(pid) + "-[0-9]+-[0-9]+\\.part");
+  return std::regex_match(path.substr(folder.size()), name);
+}
+
+std::vector<std::string> TempOutputsIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "\\.brimvale-*.part").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(fd.cFileName);
+  while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
 }
 
 namespace {

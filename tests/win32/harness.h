@@ -118,6 +118,28 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   }
 }
 
+// The file the encoder was told to write: the value of the command line's
+// last --output="..."; empty when it has none.
+inline std::string OutputArgument(const std::string& commandLine) {
+  const std::string key = "--output=\"";
+  const size_t at = commandLine.rfind(key);
+  if (at == std::string::npos) return {};
+  const size_t start = at + key.size(), end = commandLine.find('"', start);
+  return commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The folder part of a path in the ANSI code page, up to and with its last
+// whole-character backslash or colon (a second byte 0x5C is none).
+std::string FolderPart(const std::string& ansiPath);
+
+// Whether path names a temporary output of the program running as pid for
+// output: in output's folder, under an ASCII name
+// ".brimvale-<pid>-<creation time>-<n>.part".
+bool IsTempOutputFor(const std::string& path, const std::string& output, DWORD pid = GetCurrentProcessId());
+
+// The names of the temporary outputs (".brimvale-*.part") in the folder.
+std::vector<std::string> TempOutputsIn(const std::string& folder);
+
 // A 16-bit PCM WAV file of noise with the given frames.
 std::string Wav(uint32_t rate, int channels, uint32_t frames);
 

@@ -1,8 +1,13 @@
 // brimvale.exe started many times in a quick loop: one window takes every
-// file, exactly one program stays, and its save on close holds them all.
+// file, exactly one program stays, and its save on close holds them all. And
+// the hand-over's guards: a window takes names only from another process of
+// its user while that sender still waits, and a start hands names only to a
+// window of its user.
 #include <set>
 
+#include "app/instances.h"
 #include "harness.h"
+#include "platform/win32/instance_channel.h"
 #include "settings/profile.h"
 
 namespace {
@@ -108,6 +113,113 @@ TEST(ManyStarts, EveryFileOfFiftyQuickStartsReachesTheOneWindowAndItsSave) {
   }
   std::printf("%d trials of %d starts: %d of %d names arrived\n", kTrials, kLaterStarts + 1, namesArrived,
               kTrials * (kLaterStarts + 1));
+}
+
+// The running window's side, in this process: the sender's identity comes
+// from a stand-in, asked about the window each message names as its sender.
+class InstanceWindow : public harness::MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    channel = std::make_unique<win32::Win32InstanceChannel>(
+        "Local\\BrimvaleTest-" + std::to_string(GetCurrentProcessId()), ui::MainFormDesc().className);
+    channel->sameUser = [this](HWND sender) {
+      asked.push_back(sender);
+      return senderIsThisUser;
+    };
+    main->TakeNamesFrom(*channel);
+    Show();
+    sender = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(sender);
+    MainWindow::TearDown();
+  }
+  // WM_COPYDATA as a start sends it; the window's answer.
+  LRESULT Hand(const std::string& message, ULONGLONG stamp, ULONG_PTR kind = win32::kNamesCopyData) {
+    std::string payload(win32::kStampBytes, '\0');
+    for (DWORD i = 0; i < win32::kStampBytes; ++i) payload[i] = static_cast<char>((stamp >> (8 * i)) & 0xFF);
+    payload += message;
+    COPYDATASTRUCT data{kind, static_cast<DWORD>(payload.size()), payload.data()};
+    return SendMessageA(Main(), WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data));
+  }
+  bool Listed(const std::string& name) {
+    const auto items = Items();
+    return std::find(items.begin(), items.end(), name) != items.end();
+  }
+
+  std::unique_ptr<win32::Win32InstanceChannel> channel;
+  HWND sender = nullptr;
+  bool senderIsThisUser = true;
+  std::vector<HWND> asked;
+};
+
+TEST_F(InstanceWindow, TakesNamesOnlyFromAProcessOfItsUserThatStillWaits) {
+  struct Case {
+    const char* what;
+    bool thisUser;
+    long long age;  // ms since the sender stamped it
+    ULONG_PTR kind;
+    size_t extra;  // bytes beyond the name, making the message longer than any a start sends
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"a start of this user", true, 0, win32::kNamesCopyData, 0, true},
+      {"a process of another user", false, 0, win32::kNamesCopyData, 0, false},
+      {"a message whose sender has given up", true, 10000, win32::kNamesCopyData, 0, false},
+      {"a message just within the sender's wait", true, 8000, win32::kNamesCopyData, 0, true},
+      {"a message from the future", true, -60000, win32::kNamesCopyData, 0, false},
+      {"the earlier format", true, 0, 0x42564E31, 0, false},
+      {"a message beyond the cap", true, 0, win32::kNamesCopyData, port::kLongestInstanceMessage, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "C:\\handed" + std::to_string(++n) + ".wav";
+    senderIsThisUser = c.thisUser;
+    asked.clear();
+    std::string message = app::PackNames({name});
+    message += std::string(c.extra, 'x');
+    const LRESULT answer = Hand(message, GetTickCount64() - static_cast<ULONGLONG>(c.age), c.kind);
+    harness::App().ProcessMessages();
+    EXPECT_EQ(answer, c.taken ? TRUE : FALSE) << c.what;
+    EXPECT_EQ(Listed(name), c.taken) << c.what;
+    if (c.kind == win32::kNamesCopyData && !c.extra) {
+      EXPECT_EQ(asked, std::vector<HWND>{sender}) << c.what << ": the sender's window was asked about";
+    }
+  }
+}
+
+TEST(InstanceIdentity, OnlyAnotherProcessOfThisUserTakesPart) {
+  // This process, and no window at all, never do.
+  HWND mine = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(win32::OtherProcessOfThisUser(mine));
+  EXPECT_FALSE(win32::OtherProcessOfThisUser(nullptr));
+  DestroyWindow(mine);
+
+  // A running instance of this user: a start hands it names only when its
+  // window is found to be this user's.
+  const std::string dir = harness::FreshDir();
+  const std::string exe = dir + "\\brimvale.exe";
+  ASSERT_TRUE(CopyFileA((harness::ExeDir() + "\\brimvale.exe").c_str(), exe.c_str(), FALSE));
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(harness::StartProcess("\"" + exe + "\"", dir, pi));
+  const HWND window = harness::WaitForMainWindow(pi);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(win32::OtherProcessOfThisUser(window));
+
+  win32::Win32InstanceChannel start(win32::InstanceMutexName(), ui::MainFormDesc().className);
+  start.sameUser = [](HWND) { return false; };
+  EXPECT_EQ(start.Send(app::PackNames({dir + "\\foreign.wav"})), port::SendResult::NotDelivered);
+  start.sameUser = win32::OtherProcessOfThisUser;
+  // The window's own check of this start is the real one.
+  EXPECT_EQ(start.Send(app::PackNames({dir + "\\mine.wav"})), port::SendResult::Delivered);
+  int count = 0;
+  EXPECT_EQ(ListedIn(window, count), std::set<std::string>{dir + "\\mine.wav"});
+
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 
 #include "platform/win32/mp3_decoder.h"
 
@@ -13,17 +12,20 @@ namespace {
 
 using harness::Exists;
 
-// One encoder, from the file it wrote.
+// One encoder, from the file it wrote and its command line in the log.
 struct Record {
   DWORD pid = 0;
   long long start = -1, end = -1;
   unsigned long priority = 0;
-  std::string output;
+  std::string output;  // the temporary file it was told to write
+  std::string commandLine;
 };
 
-// The encoders that wrote into the folder, in the order they started. The
-// helpers an encoder starts name no output and are left out.
-std::vector<Record> ReadRecords(const std::string& folder) {
+// The encoders that wrote into the folder, in the order they started, with
+// their command lines from the log. The helpers an encoder starts name no
+// output and are left out.
+std::vector<Record> ReadRecords(const std::string& folder, const std::string& logPath) {
+  const std::vector<harness::EncoderRun> runs = harness::ReadLog(logPath);
   std::vector<Record> all;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((folder + "\\*.times").c_str(), &fd);
@@ -44,6 +46,8 @@ std::vector<Record> ReadRecords(const std::string& folder) {
       if (tag == "output") r.output = value;
       i = eol + 1;
     }
+    for (const harness::EncoderRun& run : runs)
+      if (run.pid == r.pid) r.commandLine = run.commandLine;
     if (!r.output.empty()) all.push_back(r);
   } while (FindNextFileA(h, &fd));
   FindClose(h);
@@ -66,9 +70,10 @@ int MostAtOnce(const std::vector<Record>& records) {
   return most;
 }
 
-const Record* WithOutput(const std::vector<Record>& records, const std::string& output) {
+// The encoder that read the input ("-": its standard input).
+const Record* WithInput(const std::vector<Record>& records, const std::string& input) {
   for (const Record& r : records)
-    if (r.output == output) return &r;
+    if (r.commandLine.find("\"" + input + "\" --output=\"") != std::string::npos) return &r;
   return nullptr;
 }
 
@@ -88,6 +93,8 @@ class SeveralEncoders : public harness::MainWindow {
     timesDir = dir + "\\times";
     CreateDirectoryA(timesDir.c_str(), nullptr);
     SetEnvironmentVariableA("BRIMVALE_TEST_TIMES_DIR", timesDir.c_str());
+    logPath = dir + "\\encoder.log";
+    SetEnvironmentVariableA("BRIMVALE_TEST_LOG", logPath.c_str());
     Show();
     main->form().Find("edtOggPath")->SetText(harness::ExeDir() + "\\test_encoder.exe");
   }
@@ -103,6 +110,16 @@ class SeveralEncoders : public harness::MainWindow {
       List().Append(sources.back());
     }
   }
+  std::vector<Record> Records() { return ReadRecords(timesDir, logPath); }
+  // Each entry was encoded once, through a temporary file beside its output.
+  void ExpectOneEncoderPerEntry(const std::vector<Record>& records, DWORD pid = GetCurrentProcessId()) {
+    EXPECT_EQ(records.size(), sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+      const Record* r = WithInput(records, sources[i]);
+      ASSERT_NE(r, nullptr) << sources[i];
+      EXPECT_TRUE(harness::IsTempOutputFor(r->output, outputs[i], pid)) << r->output;
+    }
+  }
   void ClickStart() { SendMessageA(H("btnStartEncode"), BM_CLICK, 0, 0); }
   void ClickStop() { SendMessageA(H("btnStopEncode"), BM_CLICK, 0, 0); }
   void ExpectIdle() {
@@ -114,7 +131,7 @@ class SeveralEncoders : public harness::MainWindow {
   static constexpr const char* kVariables[] = {
       "BRIMVALE_TEST_TIMES_DIR", "BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_SLEEP_IF", "BRIMVALE_TEST_SPAWN",
       "BRIMVALE_TEST_PIDS",      "BRIMVALE_TEST_STDIN",    "BRIMVALE_TEST_LOG"};
-  std::string timesDir;
+  std::string timesDir, logPath;
   std::vector<std::string> sources, outputs;
 };
 
@@ -131,19 +148,19 @@ TEST_F(SeveralEncoders, NoMoreThanJobsRunAtOnceBesideEachOtherBelowNormalPriorit
     outputs.clear();
     Append({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav"});
     options->SetJobs(c.jobs);
+    DeleteFileA(logPath.c_str());
     ClickStart();
-    const std::vector<Record> records = ReadRecords(timesDir);
-    std::set<std::string> written;
+    const std::vector<Record> records = Records();
     for (const Record& r : records) {
-      written.insert(r.output);
       EXPECT_NE(r.end, -1) << r.output;
       EXPECT_EQ(r.priority, c.priority) << r.output;
     }
     EXPECT_EQ(records.size(), 8u);
-    EXPECT_EQ(written, std::set<std::string>(outputs.begin(), outputs.end()));
+    ExpectOneEncoderPerEntry(records);
     // Two at once did run side by side, and never a third.
     EXPECT_EQ(MostAtOnce(records), c.jobs);
     for (const std::string& o : outputs) EXPECT_TRUE(Exists(o)) << o;
+    EXPECT_TRUE(harness::TempOutputsIn(dir).empty());
     EXPECT_EQ(List().Count(), 0);
     EXPECT_NE(harness::ReadAll(iniPath).find("Count=0"), std::string::npos);
     ExpectIdle();
@@ -174,21 +191,22 @@ TEST_F(SeveralEncoders, StopEndsEveryRunningEncoderWithWhatItStartedAndDeletesWh
   Append({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav"});
   options->SetJobs(2);
   harness::Ticker ticker([&] {
-    const std::vector<Record> records = ReadRecords(timesDir);
+    const std::vector<Record> records = Records();
     // One that ended means two never ran long side by side: no need to wait longer.
     if (std::any_of(records.begin(), records.end(), [](const Record& r) { return r.end != -1; })) {
       ClickStop();
       return true;
     }
-    // Both encoders and both helpers are up, and both outputs are written.
-    if (records.size() < 2 || pids().size() < 4 || !Exists(outputs[0]) || !Exists(outputs[1])) return false;
+    // Both encoders and both helpers are up, and both have written their temporary files.
+    if (records.size() < 2 || pids().size() < 4 || !Exists(records[0].output) || !Exists(records[1].output))
+      return false;
     ClickStop();
     return true;
   });
   ClickStart();
-  const std::vector<Record> records = ReadRecords(timesDir);
+  const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_TRUE(WithOutput(records, outputs[0]) && WithOutput(records, outputs[1]));
+  EXPECT_TRUE(WithInput(records, sources[0]) && WithInput(records, sources[1]));
   for (const Record& r : records) EXPECT_EQ(r.end, -1) << r.output << " ran to its end";
   const std::vector<DWORD> started = pids();
   ASSERT_EQ(started.size(), 4u);
@@ -203,6 +221,7 @@ TEST_F(SeveralEncoders, StopEndsEveryRunningEncoderWithWhatItStartedAndDeletesWh
       }
   }
   for (const std::string& o : outputs) EXPECT_FALSE(Exists(o)) << o;
+  EXPECT_TRUE(harness::TempOutputsIn(dir).empty());
   EXPECT_EQ(Items(), sources);
   EXPECT_NE(harness::ReadAll(iniPath).find("Count=8"), std::string::npos);
   ExpectIdle();
@@ -215,16 +234,14 @@ TEST_F(SeveralEncoders, AnEncoderFedThroughItsInputSeesItsEndWhileTheOneBesideIt
   const std::string mp3 = harness::LameBytes(harness::Wav(44100, 2, frames), "-b 128");
   ASSERT_GT(mp3.size(), 1000u);
   harness::WriteBytes(dir + "\\song.mp3", mp3);
-  const std::string logPath = dir + "\\encoder.log";
-  SetEnvironmentVariableA("BRIMVALE_TEST_LOG", logPath.c_str());
   SetEnvironmentVariableA("BRIMVALE_TEST_STDIN", "1");
   SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_IF", "slow.wav:20000");
   Append({"song.mp3", "slow.wav", "c.wav", "d.wav"});
-  const std::string slowOutput = outputs[1];
+  const std::string slowSource = sources[1], slowOutput = outputs[1];
   options->SetJobs(2);
   harness::Ticker ticker([&] {
-    const std::vector<Record> records = ReadRecords(timesDir);
-    const Record* slow = WithOutput(records, slowOutput);
+    const std::vector<Record> records = Records();
+    const Record* slow = WithInput(records, slowSource);
     if (!slow) return false;
     if (slow->end != -1) {
       // It ran to its end before the others were done: whatever still waits
@@ -233,17 +250,18 @@ TEST_F(SeveralEncoders, AnEncoderFedThroughItsInputSeesItsEndWhileTheOneBesideIt
       return true;
     }
     int othersDone = 0;
-    for (const Record& r : records) othersDone += r.output != slowOutput && r.end != -1 && Ended(r.pid);
+    for (const Record& r : records) othersDone += &r != slow && r.end != -1 && Ended(r.pid);
     if (othersDone < 3) return false;
     ClickStop();
     return true;
   });
   ClickStart();
-  const std::vector<Record> records = ReadRecords(timesDir);
+  const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 4u);
-  const Record* song = WithOutput(records, outputs[0]);
-  const Record* slow = WithOutput(records, slowOutput);
+  const Record* song = WithInput(records, "-");
+  const Record* slow = WithInput(records, slowSource);
   ASSERT_TRUE(song && slow);
+  EXPECT_TRUE(harness::IsTempOutputFor(song->output, outputs[0])) << song->output;
   // The MP3's encoder and the two after it ended while the long one ran on;
   // the long one was stopped.
   for (const Record& r : records) {
@@ -257,6 +275,7 @@ TEST_F(SeveralEncoders, AnEncoderFedThroughItsInputSeesItsEndWhileTheOneBesideIt
   EXPECT_NE(harness::ReadAll(logPath).find(stdinLine), std::string::npos);
   for (size_t i : {0u, 2u, 3u}) EXPECT_TRUE(Exists(outputs[i])) << outputs[i];
   EXPECT_FALSE(Exists(slowOutput));
+  EXPECT_TRUE(harness::TempOutputsIn(dir).empty());
   EXPECT_EQ(Items(), sources);
   ExpectIdle();
 }
@@ -274,10 +293,10 @@ TEST_F(SeveralEncoders, TheProgramItselfRunsAsManyAtOnceAsItsSettingsSay) {
   ASSERT_TRUE(CopyFileA((harness::ExeDir() + "\\brimvale.exe").c_str(), exe.c_str(), FALSE));
   std::string settings =
       "[Setting]\r\nOggPath=" + harness::ExeDir() + "\\test_encoder.exe\r\n[Option]\r\nJobs=2\r\n[List]\r\nCount=6\r\n";
-  std::set<std::string> expected;
   for (int i = 0; i < 6; ++i) {
-    settings += std::to_string(i) + "=" + home + "\\p" + std::to_string(i) + ".wav\r\n";
-    expected.insert(home + "\\p" + std::to_string(i) + ".ogg");
+    sources.push_back(home + "\\p" + std::to_string(i) + ".wav");
+    outputs.push_back(home + "\\p" + std::to_string(i) + ".ogg");
+    settings += std::to_string(i) + "=" + sources.back() + "\r\n";
   }
   harness::WriteBytes(ini, settings);
   SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "400");
@@ -303,15 +322,13 @@ TEST_F(SeveralEncoders, TheProgramItselfRunsAsManyAtOnceAsItsSettingsSay) {
   ASSERT_NE(window, nullptr) << "the main window did not appear";
   ASSERT_NE(start, nullptr);
   EXPECT_TRUE(finished);
-  const std::vector<Record> records = ReadRecords(timesDir);
-  std::set<std::string> written;
-  for (const Record& r : records) {
-    written.insert(r.output);
+  const std::vector<Record> records = Records();
+  for (const Record& r : records)
     EXPECT_EQ(r.priority, static_cast<unsigned long>(BELOW_NORMAL_PRIORITY_CLASS)) << r.output;
-  }
-  EXPECT_EQ(written, expected);
+  ExpectOneEncoderPerEntry(records, pi.dwProcessId);
   EXPECT_EQ(MostAtOnce(records), 2);
-  for (const std::string& o : expected) EXPECT_TRUE(Exists(o)) << o;
+  for (const std::string& o : outputs) EXPECT_TRUE(Exists(o)) << o;
+  EXPECT_TRUE(harness::TempOutputsIn(home).empty());
 }
 
 }  // namespace

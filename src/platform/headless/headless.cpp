@@ -293,24 +293,35 @@ HeadlessForm& HeadlessApp::FormNamed(const std::string& name) {
 }
 
 void HeadlessApp::Post(std::function<void()> action) {
-  posted_.push_back(std::move(action));
+  {
+    std::lock_guard<std::mutex> lock(postedLock_);
+    posted_.push_back(std::move(action));
+  }
   wakeup_->Signal();
 }
 
 void HeadlessApp::ProcessMessages() {
   ++pumps;
   wakeup_->Clear();
-  while (!posted_.empty()) {
-    auto action = std::move(posted_.front());
-    posted_.pop_front();
-    action();
+  while (true) {
+    std::function<void()> action;
+    {
+      std::lock_guard<std::mutex> lock(postedLock_);
+      if (posted_.empty()) break;
+      action = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    ui::Dispatch(*this, action);
   }
   if (onPump) onPump();
 }
 
 void HeadlessApp::WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) {
   ++waits;
-  if (!posted_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(postedLock_);
+    if (!posted_.empty()) return;
+  }
   std::vector<intptr_t> handles;
   for (port::Process* p : processes) handles.push_back(p->WaitHandle());
   wakeup_->Wait(handles, ms);
@@ -324,7 +335,10 @@ int HeadlessApp::MessageBox(const std::string& text, const std::string& caption,
   return a;
 }
 
-void HeadlessApp::ShowMessage(const std::string& text) { messages.push_back(text); }
+void HeadlessApp::ShowMessage(const std::string& text) {
+  messages.push_back(text);
+  if (onMessage) onMessage(text);
+}
 
 void HeadlessApp::ShowError(const std::string& message) { errors.push_back(message + "."); }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,13 +101,16 @@ class HeadlessApp : public ui::App {
   void OpenUrl(const std::string& url) override;
 
   // Queues an action for the next pass of message handling and wakes a wait.
-  void Post(std::function<void()> action);
+  void Post(std::function<void()> action) override;
 
   // Forms created so far, by name.
   HeadlessForm& FormNamed(const std::string& name);
 
   // Runs at every pass of message handling (after the posted actions).
   std::function<void()> onPump;
+  // Runs inside ShowMessage, as long as the box would be open (a modal
+  // box's own message loop runs there).
+  std::function<void(const std::string&)> onMessage;
   // Answers of the next message boxes (IDYES when empty).
   std::deque<int> messageBoxAnswers;
   // Answers of the next open-file dialogs; an empty optional is a cancel.
@@ -126,6 +130,7 @@ class HeadlessApp : public ui::App {
  private:
   friend class HeadlessForm;
   std::string title_;
+  std::mutex postedLock_;
   std::deque<std::function<void()>> posted_;
   std::vector<HeadlessForm*> forms_;
   std::unique_ptr<Wakeup> wakeup_;

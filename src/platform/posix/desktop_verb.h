@@ -5,36 +5,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "port/shell_verb.h"
 
 namespace posix {
-
-// $XDG_DATA_HOME (or ~/.local/share) followed by $XDG_DATA_DIRS (or
-// /usr/local/share:/usr/share).
-std::vector<std::string> DataDirs();
-std::string DataHome();
-
-// The MIME types the shared MIME databases under dataDirs give the file-name
-// globs (such as "*.wav"), each with its aliases, in the order found.
-std::vector<std::string> MimeTypesFor(const std::vector<std::string>& globs, const std::vector<std::string>& dataDirs);
-
-// One argument of an Exec line, quoted and escaped as desktop entries require.
-std::string ExecArgument(const std::string& arg);
-
-// The desktop entry's text; an Icon line when icon is not empty.
-std::string DesktopEntry(const std::string& executablePath, const std::vector<std::string>& types,
-                         const std::string& icon = {});
-// Whether the hicolor icon theme under one of dataDirs holds the program's
-// icon "brimvale" (the package installs it there).
-bool ThemeHasIcon(const std::vector<std::string>& dataDirs);
-// The Dolphin service menu's text.
-std::string DolphinMenu(const std::string& executablePath, const std::vector<std::string>& types);
-// The Nautilus script's text.
-std::string NautilusScript(const std::string& executablePath);
-// The Nemo action's text.
-std::string NemoAction(const std::string& executablePath, const std::vector<std::string>& types);
 
 // The entry's icon is "brimvale" from the icon theme where it is installed;
 // otherwise iconPng (the picture's bytes, empty for none) is written to

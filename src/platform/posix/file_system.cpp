@@ -1,13 +1,19 @@
 #include "platform/posix/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "platform/posix/files.h"
 
 namespace posix {
 
@@ -82,6 +88,7 @@ port::FileStamp PosixFileSystem::Stat(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return f;
   f.exists = true;
+  f.folder = S_ISDIR(st.st_mode);
   f.device = static_cast<uint64_t>(st.st_dev);
   f.inode = static_cast<uint64_t>(st.st_ino);
   f.size = static_cast<uint64_t>(st.st_size);
@@ -98,7 +105,9 @@ bool PosixFileSystem::Exists(const std::string& path) {
 }
 
 std::optional<std::string> PosixFileSystem::ReadBytes(const std::string& path, int64_t offset, size_t size) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for
+  // good; only a regular file is read, and there the flag changes nothing.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -121,6 +130,72 @@ std::optional<std::string> PosixFileSystem::ReadBytes(const std::string& path, i
   close(fd);
   out.resize(got);
   return out;
+}
+
+port::FileSystem::Created PosixFileSystem::CreateNewFile(const std::string& path) {
+  // O_EXCL: a link at the path, even one that leads nowhere, makes it fail.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Created::Exists : Created::Failed;
+  close(fd);
+  return Created::Yes;
+}
+
+bool PosixFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> PosixFileSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return names;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+bool PosixFileSystem::WriteFile(const std::string& path, const std::string& content) {
+  return ReplaceFileContent(path, content);
+}
+
+namespace {
+
+// Field 22 of /proc/<pid>/stat, the process's start time; empty when there is no such process.
+std::string StartTime(const std::string& pid, bool* readable = nullptr) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  if (readable) *readable = static_cast<bool>(in);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  // The name in parentheses may hold blanks: the fields are counted after it.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) return field;
+  return {};
+}
+
+}  // namespace
+
+std::string PosixFileSystem::InstanceTag() {
+  const std::string pid = std::to_string(static_cast<long>(getpid()));
+  const std::string start = StartTime(pid);
+  return start.empty() ? pid : pid + "-" + start;
+}
+
+bool PosixFileSystem::InstanceRunning(const std::string& tag) {
+  const size_t dash = tag.find('-');
+  const std::string pid = tag.substr(0, dash);
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) return true;
+  bool readable = false;
+  const std::string start = StartTime(pid, &readable);
+  // Without the entry (no /proc, or one that hides other users' processes)
+  // the pid alone has to do.
+  if (!readable) return kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH;
+  return dash == std::string::npos || start == tag.substr(dash + 1);
 }
 
 }  // namespace posix

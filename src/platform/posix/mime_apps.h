@@ -1,52 +1,19 @@
-// Which application a Linux desktop opens a MIME type with, by the XDG MIME
-// applications rules as GLib applies them, and the user's default choices in
-// $XDG_CONFIG_HOME/mimeapps.list that the file-manager entry keeps in place.
+// The user's mimeapps.list as the file-manager entry edits it: which types it
+// names a default application for, and the lines registering adds there so
+// that the entry leaves every default as it was, which unregistering takes
+// out again exactly.
 #pragma once
 
-#include <sys/types.h>
-
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace posix {
 
-// $XDG_CONFIG_HOME (or ~/.config), and $XDG_CONFIG_DIRS (or /etc/xdg).
-std::string ConfigHome();
-std::vector<std::string> ConfigDirs();
-
-// The aliases and parent types of the shared MIME databases under dataDirs.
-class MimeDatabase {
- public:
-  explicit MimeDatabase(const std::vector<std::string>& dataDirs);
-  std::string Unalias(const std::string& type) const;
-  // The type unaliased, then its parents and theirs, nearest first.
-  std::vector<std::string> WithParents(const std::string& type) const;
-
- private:
-  std::map<std::string, std::string> aliases_;
-  std::map<std::string, std::vector<std::string>> parents_;
-};
-
-// The desktop file id of the application that opens `type` by default, taking
-// the application `ignoredId` as not installed; empty when no installed
-// application handles the type. Reads the XDG folders the environment names.
-std::string DefaultApplication(const std::string& type, const std::string& ignoredId);
-
-// The [Default Applications] entries of mimeapps.list text, keyed by their
-// unaliased type, for the keys that name at least one application; nullopt
-// when the text is not a key file (GLib then ignores the whole file).
-std::optional<std::map<std::string, std::string>> DefaultEntries(const std::string& text, const MimeDatabase& db);
-
-// The content of a file; nullopt when it does not exist, and also when it
-// cannot be read (failed is then set).
-std::optional<std::string> ReadTextFile(const std::string& path, bool* failed = nullptr);
-
-// Replaces the file's content at once (a temporary file beside it, renamed
-// over it). A symbolic link is written through; mode applies to a new file,
-// and also to an existing one when forceMode is set.
-bool ReplaceFile(const std::string& path, const std::string& content, mode_t mode, bool forceMode = false);
+// The keys (MIME types, as written) of the [Default Applications] section that
+// name at least one application; nullopt when GLib cannot read the text as a
+// key file (it then ignores the whole file).
+std::optional<std::vector<std::string>> TypesWithDefaults(const std::string& text);
 
 // What registering added to the user's mimeapps.list, so that unregistering
 // takes out exactly that.

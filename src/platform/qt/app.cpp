@@ -185,6 +185,14 @@ void QtApp::Run(ui::Form& mainForm) {
 
 void QtApp::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void QtApp::Post(std::function<void()> action) {
+  // A queued call on the application object: safe from any thread, and an
+  // event that ends a wait in progress.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [this, action = std::move(action)] { ui::Dispatch(*this, action); },
+      Qt::QueuedConnection);
+}
+
 void QtApp::WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) {
   // One pass of the event loop that may block: it returns once a process has
   // ended (its pidfd turns readable), the timer has run out, or any other event

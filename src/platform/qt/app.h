@@ -29,6 +29,7 @@ class QtApp : public QObject, public ui::App {
   std::unique_ptr<ui::Form> CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) override;
   void Run(ui::Form& mainForm) override;
   void ProcessMessages() override;
+  void Post(std::function<void()> action) override;
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;

@@ -44,7 +44,11 @@ class EditBox : public QtControl<ui::Control> {
 // A label sized to its text whose right edge stays where the layout put it.
 class RightAlignedLabel : public QtControl<ui::Control> {
  public:
-  RightAlignedLabel(const ui::ControlDesc& d, QLabel* l) : QtControl(d, l), label_(l) {
+  RightAlignedLabel(const ui::ControlDesc& d, QLabel* l)
+      : QtControl(d, l),
+        label_(l),
+        digits_(static_cast<int>(Q(d.caption).size()), QLatin1Char('0')),
+        designWidth_(d.bounds.width) {
     right_ = d.bounds.left + d.bounds.width;
     Fit();
   }
@@ -59,10 +63,20 @@ class RightAlignedLabel : public QtControl<ui::Control> {
 
  private:
   void Fit() {
-    const int w = label_->fontMetrics().horizontalAdvance(label_->text());
+    // Narrowed as far as digits as many as its designed text need to fit its
+    // designed box, so that numbers take the room the layout gave them (our
+    // gothic's digits are wider than those of the font the layout was made for).
+    QFont f = label_->font();
+    f.setStretch(QFont::Unstretched);
+    for (int stretch = 99; QFontMetrics(f).horizontalAdvance(digits_) > designWidth_ && stretch >= 60; --stretch)
+      f.setStretch(stretch);
+    if (f != label_->font()) label_->setFont(f);
+    const int w = QFontMetrics(f).horizontalAdvance(label_->text());
     label_->setGeometry(right_ - w, label_->y(), w, label_->height());
   }
   QLabel* label_;
+  QString digits_;
+  int designWidth_;
   int right_;
 };
 

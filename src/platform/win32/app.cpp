@@ -11,6 +11,13 @@
 
 namespace win32 {
 
+namespace {
+
+const char* const kPostClass = "BrimvalePost";
+constexpr UINT kRunPostedMessage = WM_APP + 0x50;
+
+}  // namespace
+
 Win32App::Win32App(HINSTANCE instance) : instance_(instance) {
   INITCOMMONCONTROLSEX icc{};
   icc.dwSize = sizeof icc;
@@ -20,10 +27,48 @@ Win32App::Win32App(HINSTANCE instance) : instance_(instance) {
   // The links show the hand pointer.
   WindowClass(kUrlLabelClass, IDC_HAND);
   WindowClass(kUrlImageClass, IDC_HAND);
+  WNDCLASSEXA post{};
+  post.cbSize = sizeof post;
+  post.lpfnWndProc = &Win32App::PostProc;
+  post.hInstance = instance_;
+  post.lpszClassName = kPostClass;
+  if (RegisterClassExA(&post) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
+    postWindow_ = CreateWindowExA(0, kPostClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
+  if (postWindow_) SetWindowLongPtrA(postWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 Win32App::~Win32App() {
+  if (postWindow_) DestroyWindow(postWindow_);
   for (auto& f : fonts_) DeleteObject(f.second);
+}
+
+void Win32App::Post(std::function<void()> action) {
+  {
+    std::lock_guard<std::mutex> lock(postedLock_);
+    posted_.push_back(std::move(action));
+  }
+  if (postWindow_) PostMessageA(postWindow_, kRunPostedMessage, 0, 0);
+}
+
+LRESULT CALLBACK Win32App::PostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kRunPostedMessage) {
+    if (auto* app = reinterpret_cast<Win32App*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) app->RunPosted();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void Win32App::RunPosted() {
+  while (true) {
+    std::function<void()> action;
+    {
+      std::lock_guard<std::mutex> lock(postedLock_);
+      if (posted_.empty()) return;
+      action = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    ui::Dispatch(*this, action);
+  }
 }
 
 const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor) {

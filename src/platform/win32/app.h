@@ -2,8 +2,11 @@
 // loop and the waits, message boxes, dialogs, opening files and links.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -25,6 +28,7 @@ class Win32App : public ui::App {
   std::unique_ptr<ui::Form> CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) override;
   void Run(ui::Form& mainForm) override;
   void ProcessMessages() override;
+  void Post(std::function<void()> action) override;
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
@@ -54,6 +58,8 @@ class Win32App : public ui::App {
  private:
   friend class Win32Form;
   Win32Form* FormOf(HWND hwnd) const;
+  static LRESULT CALLBACK PostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void RunPosted();
 
   HINSTANCE instance_;
   std::string title_;
@@ -62,6 +68,11 @@ class Win32App : public ui::App {
   std::vector<Win32Form*> forms_;
   Win32Form* main_ = nullptr;
   bool quit_ = false;
+  // A message-only window whose message runs the posted actions: modal loops
+  // dispatch it too, as they do not a thread message.
+  HWND postWindow_ = nullptr;
+  std::mutex postedLock_;
+  std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace win32

@@ -1,9 +1,11 @@
 #include "platform/win32/file_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/win32/settings_store.h"
 #include "platform/win32/text.h"
 
 namespace win32 {
@@ -98,6 +100,7 @@ port::FileStamp Win32FileSystem::Stat(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(h, &info)) {
     f.exists = true;
+    f.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     f.device = info.dwVolumeSerialNumber;
     f.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     f.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -108,7 +111,31 @@ port::FileStamp Win32FileSystem::Stat(const std::string& path) {
   return f;
 }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+namespace {
+
+// Another program may hold a file open for a moment without sharing its
+// deletion: a virus scanner or the search indexer looking into a new file, a
+// helper of a stopped encoder that ends a moment after the encoder. A delete
+// or a rename refused for such a reason is tried again for up to a second.
+constexpr int kHeldRetries = 20;
+constexpr DWORD kHeldRetryMs = 50;
+
+template <class Attempt>
+bool UntilNotHeld(Attempt attempt) {
+  for (int i = 0;; ++i) {
+    if (attempt()) return true;
+    const DWORD e = GetLastError();
+    if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) || i == kHeldRetries)
+      return false;
+    Sleep(kHeldRetryMs);
+  }
+}
+
+}  // namespace
+
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+  return UntilNotHeld([&] { return DeleteFileA(path.c_str()) != FALSE; });
+}
 
 bool Win32FileSystem::CanCreateFileIn(const std::string& folder) {
   // A name no one else uses, gone again when the handle closes.
@@ -150,6 +177,96 @@ std::optional<std::string> Win32FileSystem::ReadBytes(const std::string& path, i
   if (!ok) return std::nullopt;
   out.resize(got);
   return out;
+}
+
+port::FileSystem::Created Win32FileSystem::CreateNewFile(const std::string& path) {
+  // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT
+  // makes a symbolic link or junction there count as something, instead of
+  // having the file created at the place it leads to.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? Created::Exists : Created::Failed;
+  }
+  CloseHandle(h);
+  return Created::Yes;
+}
+
+bool Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  // A folder at the name is never replaced, so there is nothing to wait for.
+  const DWORD at = GetFileAttributesA(to.c_str());
+  if (at != INVALID_FILE_ATTRIBUTES && (at & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // A file at the name that another program holds open without sharing its
+  // deletion (a player) cannot be replaced; the rename fails and nothing changes.
+  return UntilNotHeld([&] { return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; });
+}
+
+std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  // A separator is added unless the folder ends in a whole-character one: the
+  // second byte of a double-byte character ("表" is 0x95 0x5C) is none.
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '/' && FileNameStart(pattern) != pattern.size()) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = d.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(h, &d));
+  FindClose(h);
+  return names;
+}
+
+bool Win32FileSystem::WriteFile(const std::string& path, const std::string& content) {
+  return IniFileStore(path).Write(content);
+}
+
+namespace {
+
+uint64_t CreationTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+std::string Win32FileSystem::InstanceTag() {
+  return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(CreationTime(GetCurrentProcess()));
+}
+
+bool Win32FileSystem::InstanceRunning(const std::string& tag) {
+  // "<pid>-<creation time>", both decimal; a tag of any other form is not
+  // known to be of a program that ended, so its files stay.
+  const size_t dash = tag.find('-');
+  if (dash == std::string::npos) return true;
+  const std::string pid = tag.substr(0, dash), created = tag.substr(dash + 1);
+  const auto decimal = [](const std::string& s, size_t most) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!decimal(pid, 10) || !decimal(created, 20)) return true;
+  const unsigned long long id = std::strtoull(pid.c_str(), nullptr, 10);
+  if (id > 0xFFFFFFFFull) return true;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (!h) h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  // No such process; one that cannot be opened (another user's) runs.
+  if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
+  bool running = true;
+  // A process whose times cannot be read is taken to be the tag's.
+  if (const uint64_t time = CreationTime(h)) running = std::to_string(time) == created;
+  if (running) {
+    // Ended, though someone still holds its handle. The exit code alone would
+    // take a process that returned 259 for a running one.
+    const DWORD wait = WaitForSingleObject(h, 0);
+    DWORD code = 0;
+    if (wait == WAIT_OBJECT_0 || (wait == WAIT_FAILED && GetExitCodeProcess(h, &code) && code != STILL_ACTIVE))
+      running = false;
+  }
+  CloseHandle(h);
+  return running;
 }
 
 }  // namespace win32

@@ -15,6 +15,14 @@ class Win32FileSystem : public port::FileSystem {
   bool RemoveFile(const std::string& path) override;
   bool Exists(const std::string& path) override;
   std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) override;
+  Created CreateNewFile(const std::string& path) override;
+  bool ReplaceFile(const std::string& from, const std::string& to) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
+  bool WriteFile(const std::string& path, const std::string& content) override;
+  // "<pid>-<the process's creation time>": a pid that is used again later
+  // names another tag.
+  std::string InstanceTag() override;
+  bool InstanceRunning(const std::string& tag) override;
   // Whether a new file can be made in the folder: a probe file is created and
   // removed at once (tests replace this to play a folder they cannot write).
   virtual bool CanCreateFileIn(const std::string& folder);

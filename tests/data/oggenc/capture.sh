@@ -3,7 +3,8 @@
 # error, kept as test data for the encoder-output reader. Run it here to make
 # them again: a 3-second stereo WAV, a text file named .wav, a missing file,
 # outputs that cannot be written, a bit rate the encoder refuses, and the
-# progress under locales that write "," for the decimal point.
+# progress under locales that write "," for the decimal point, and a disk that
+# fills up during the encode (a file size limit stands in for a full disk).
 set -euo pipefail
 out=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -17,6 +18,13 @@ data = b''.join(struct.pack('<hh', int(8000 * math.sin(2 * math.pi * 440 * i / r
 hdr = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' + \
       struct.pack('<IHHIIHH', 16, 1, 2, rate, rate * 4, 4, 16) + b'data' + struct.pack('<I', len(data))
 open('s.wav', 'wb').write(hdr + data)
+# 30 seconds of noise: more than 1 MiB of Ogg at 350 kbps.
+import random
+random.seed(1)
+noise = bytes(random.getrandbits(8) for _ in range(rate * 4 * 30))
+hdr = b'RIFF' + struct.pack('<I', 36 + len(noise)) + b'WAVEfmt ' + \
+      struct.pack('<IHHIIHH', 16, 1, 2, rate, rate * 4, 4, 16) + b'data' + struct.pack('<I', len(noise))
+open('noise.wav', 'wb').write(hdr + noise)
 PY
 mkdir loc
 localedef -i de_DE -f UTF-8 loc/de_DE.UTF-8 2>/dev/null || true
@@ -36,3 +44,5 @@ LANG=C oggenc missing.wav -o m.ogg 2> "$out/missing_input.txt" || true
 LANG=C oggenc s.wav -o file/x.ogg 2> "$out/output_not_a_folder.txt" || true
 LANG=C oggenc s.wav -o dir.ogg 2> "$out/output_is_a_folder.txt" || true
 LANG=C oggenc -m2 s.wav -o s.ogg 2> "$out/bad_bitrate.txt" || true
+# Writes beyond 1 MiB fail (SIGXFSZ ignored, so the write returns an error), as on a full disk.
+(trap '' XFSZ; ulimit -f 1024; LANG=C oggenc -b 350 noise.wav -o n.ogg 2> "$out/disk_full.txt") || true
