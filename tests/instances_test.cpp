@@ -278,7 +278,16 @@ class Start : public ::testing::Test {
     store.content = "[List]\nCount=1\n0=/saved.wav\n";
   }
   app::Services Services(std::vector<std::string> args) {
-    return app::Services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), std::move(args)};
+    app::ServicePorts ports;
+    ports.app = &app;
+    ports.encoder = &proc;
+    ports.fs = &fs;
+    ports.settings = &store;
+    ports.verb = &verb;
+    ports.folders = &folders;
+    app::Services s(ports, encode::Traits::Posix());
+    s.args = std::move(args);
+    return s;
   }
   std::string Cwd() {
     char buf[4096];

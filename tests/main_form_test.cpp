@@ -596,8 +596,15 @@ TEST_F(MainForm, NamesWithLineBreaksAreRefusedAtEveryIntake) {
 
   // Arguments too; what is saved reads back entry for entry.
   MemoryStore argStore;
-  app::Services s{
-      app, proc, fs, argStore, verb, browser, encode::Traits::Posix(), {"/m/a.wav", "/m/\n[x]", "/m/b.wav"}};
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &proc;
+  ports.fs = &fs;
+  ports.settings = &argStore;
+  ports.verb = &verb;
+  ports.folders = &browser;
+  app::Services s(ports, encode::Traits::Posix());
+  s.args = {"/m/a.wav", "/m/\n[x]", "/m/b.wav"};
   app::Program otherProgram(s);
   app::TOggEncodeF& other = otherProgram.Main();
   static_cast<HeadlessForm&>(other.form()).Show();

@@ -45,6 +45,7 @@
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/form.h"
 #include "platform/qt/instance_channel.h"
+#include "support/doubles.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -52,12 +53,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoVerb : public port::ShellVerb {
- public:
-  void Register() override {}
-  void Unregister() override {}
-};
 
 using testsupport::TempDir;
 
@@ -74,14 +69,24 @@ struct Rig {
     main->form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   }
   qtui::QtForm& form() { return static_cast<qtui::QtForm&>(main->form()); }
+  app::ServicePorts Ports() {
+    app::ServicePorts ports;
+    ports.app = &app;
+    ports.encoder = &encoder;
+    ports.fs = &fs;
+    ports.settings = &store;
+    ports.folders = &picker;
+    fakes.FillIn(ports);
+    return ports;
+  }
 
   qtui::QtApp app;
   posix::PosixProcess encoder;
   posix::PosixFileSystem fs;
   posix::FileSettingsStore store;
-  NoVerb verb;
   qtui::QtFolderPicker picker;
-  app::Services services{app, encoder, fs, store, verb, picker, encode::Traits::Posix(), {}};
+  testdoubles::Fakes fakes;  // the verb and any port the benchmark has no real one for
+  app::Services services{Ports(), encode::Traits::Posix()};
   std::unique_ptr<app::Program> program;
   app::TOggEncodeF* main = nullptr;
 };

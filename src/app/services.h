@@ -1,5 +1,15 @@
 // The platform services the program runs on: the form layer's application
 // object, the ports, the platform's text and path rules, and the arguments.
+//
+// A main names each port in a ServicePorts and makes Services from it; the
+// optional members keep their defaults unless the main sets them:
+//
+//   app::ServicePorts ports;
+//   ports.app = &app;
+//   ports.encoder = &encoder;
+//   ...
+//   app::Services services(ports, encode::Traits::Posix());
+//   services.newDecoder = posix::NewMp3Decoder;
 #pragma once
 
 #include <functional>
@@ -19,7 +29,20 @@
 
 namespace app {
 
+// The ports the program cannot run without, each named where it is set.
+struct ServicePorts {
+  ui::App* app = nullptr;
+  port::Process* encoder = nullptr;  // EncoderProcess
+  port::FileSystem* fs = nullptr;
+  port::SettingsStore* settings = nullptr;
+  port::ShellVerb* verb = nullptr;
+  port::FolderBrowser* folders = nullptr;  // the browser behind the output-folder dialog
+};
+
 struct Services {
+  // Throws std::logic_error naming the first port that ports leaves unset.
+  Services(const ServicePorts& ports, const encode::Traits& traits);
+
   ui::App& app;
   port::Process& encoder;  // EncoderProcess
   port::FileSystem& fs;

@@ -61,7 +61,15 @@ int main(int argc, char** argv) {
   QFile icon(QStringLiteral(":/brimvale/brimvale.png"));
   posix::DesktopEntryVerb verb(exe, icon.open(QIODevice::ReadOnly) ? icon.readAll().toStdString() : std::string());
   qtui::QtFolderPicker picker(app);
-  app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), args};
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &encoder;
+  ports.fs = &fs;
+  ports.settings = &settings;
+  ports.verb = &verb;
+  ports.folders = &picker;
+  app::Services services(ports, encode::Traits::Posix());
+  services.args = args;
   // MP3 sources are decoded here and their tags carried over.
   services.newDecoder = posix::NewMp3Decoder;
   services.tagOptions.cp932 = posix::Cp932ToUtf8;

@@ -28,9 +28,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The Explorer verb under HKEY_CLASSES_ROOT, with this program's own path.
     settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
     win32::Win32FolderBrowser browser;
+    app::ServicePorts ports;
+    ports.app = &app;
+    ports.encoder = &encoder;
+    ports.fs = &fs;
+    ports.settings = &settings;
+    ports.verb = &verb;
+    ports.folders = &browser;
     // The text rules follow the system's code page, not only code page 932.
-    app::Services services{
-        app, encoder, fs, settings, verb, browser, win32::WindowsTraits(), win32::CommandLineArguments()};
+    app::Services services(ports, win32::WindowsTraits());
+    services.args = win32::CommandLineArguments();
     // MP3 sources are decoded here and their tags carried over.
     services.newDecoder = win32::NewMp3Decoder;
     services.tagOptions.cp932 = win32::Cp932ToUtf8;
