@@ -27,6 +27,21 @@ std::vector<const ControlDesc*> TabOrder(const FormDesc& desc) {
   return out;
 }
 
+bool Reachable(Form& form, const ControlDesc& control) {
+  const FormDesc& desc = form.Desc();
+  for (const ControlDesc* d = &control; d; d = d->parent.empty() ? nullptr : desc.Find(d->parent)) {
+    const Control* c = form.Find(d->name);
+    if (!c || !c->Visible() || !c->Enabled()) return false;
+  }
+  return true;
+}
+
+const ControlDesc* EscapeButton(Form& form) {
+  for (const ControlDesc& d : form.Desc().controls)
+    if (d.Has(CancelButton) && Reachable(form, d)) return &d;
+  return nullptr;
+}
+
 void Click(App& app, Form& form, FormEvents& sink, const ControlDesc& control) {
   if (control.modalResult != mrNone) {
     form.EndModal(control.modalResult);

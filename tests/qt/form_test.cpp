@@ -332,7 +332,7 @@ TEST(QtSourceList, EntriesKeepTheirBytesAndAlwaysHaveACurrentOne) {
       list.Item(i);
       ADD_FAILURE() << "no error for " << i;
     } catch (const base::Error& e) {
-      EXPECT_STREQ(e.what(), base::kListIndexError);
+      EXPECT_STREQ(e.what(), ui::kListIndexError);
     }
   }
   list.Delete(0);
