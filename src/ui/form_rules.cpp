@@ -66,6 +66,18 @@ void ListKeyPressed(App& app, FormEvents& sink, ListBox& list, ListKey key) {
   });
 }
 
+void ApplyLook(widgets::TExLabel& l, const ControlDesc& d) {
+  l.SetBackFont(d.look3D.backFont);
+  l.SetFont3D(d.look3D.font3D);
+  l.SetDrawOutLine(d.look3D.drawOutLine);
+  l.SetFontDepth(d.look3D.fontDepth);
+  l.SetEdgeDepth(d.look3D.edgeDepth);
+  l.SetOutLineColor(d.look3D.outLineColor);
+  l.alignment = LabelAlignment(d);
+  // The description's bounds are the label's: it never sizes itself to its text.
+  l.autoSize = false;
+}
+
 Align AlignmentOf(const ControlDesc& c) {
   if (c.Has(AlignCenter)) return Align::Center;
   if (c.Has(AlignRight)) return Align::Right;

@@ -50,6 +50,9 @@ widgets::TAlignment LabelAlignment(const ControlDesc& control);
 // The DrawTextA alignment flag.
 unsigned TextAlignment(const ControlDesc& control);
 
+// Gives a 3-D text label the look, alignment and fixed size its description sets.
+void ApplyLook(widgets::TExLabel& label, const ControlDesc& control);
+
 // The form's font as a canvas takes it: its face and height (the designed
 // ones when the description leaves them out), in the window text colour.
 port::TFont FormFont(const FormDesc& desc);
