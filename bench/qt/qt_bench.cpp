@@ -153,7 +153,7 @@ BENCHMARK_CAPTURE(StopDuringWait, CloseRequest, Request::CloseRequest)
     ->Iterations(30);
 
 // The Linux program from its start until its main window is first painted
-// (BRIMVALE_QUIT_AFTER_FIRST_SHOW ends it there), offscreen, with a settings
+// (its copy brimvale_first_show ends there), offscreen, with a settings
 // file of its own; the peak resident memory of the runs as a counter.
 void StartUpToFirstShow(benchmark::State& state) {
   const TempDir tmp("brimvale-qtbench");
@@ -168,18 +168,17 @@ void StartUpToFirstShow(benchmark::State& state) {
   mkdir((dir + "/run").c_str(), 0700);
   env.push_back("XDG_RUNTIME_DIR=" + dir + "/run");
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("BRIMVALE_QUIT_AFTER_FIRST_SHOW=1");
   env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
   env.push_back("XDG_DATA_HOME=" + dir + "/data");
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(BRIMVALE_EXE), nullptr};
+  char* argv[] = {const_cast<char*>(BRIMVALE_FIRST_SHOW_EXE), nullptr};
   long peakKb = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, BRIMVALE_EXE, nullptr, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawn(&pid, BRIMVALE_FIRST_SHOW_EXE, nullptr, nullptr, argv, envp.data()) != 0) {
       state.SkipWithError("cannot start the program");
       break;
     }

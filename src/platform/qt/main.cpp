@@ -1,9 +1,6 @@
 // The Linux program: the Qt front end over the core.
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
-#include <QTimer>
-#include <memory>
 
 #include <csignal>
 #include <memory>
@@ -19,27 +16,6 @@
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/instance_channel.h"
 
-namespace {
-
-// With BRIMVALE_QUIT_AFTER_FIRST_SHOW set (the start-up benchmark sets it), the
-// program ends as soon as the main window has been painted for the first time,
-// without a close request, so nothing is saved. Unset, it changes nothing.
-class QuitAfterFirstShow : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!done_ && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("OggEncodeF")) {
-      done_ = true;
-      QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    }
-    return false;
-  }
-
- private:
-  bool done_ = false;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // An inherited "ignore" would make the encoders' ends unreadable.
   signal(SIGCHLD, SIG_DFL);
@@ -47,8 +23,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication application(qtArgc, argv);
-  QuitAfterFirstShow quitAfterFirstShow;
-  if (qEnvironmentVariableIsSet("BRIMVALE_QUIT_AFTER_FIRST_SHOW")) application.installEventFilter(&quitAfterFirstShow);
 
   qtui::QtApp app;
   app.EndSessionOnSignals();
