@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,23 @@ struct ServicePorts {
   port::FolderBrowser* folders = nullptr;  // the browser behind the output-folder dialog
 };
 
+// The port, or a logic error that names the member a main left unset.
+template <typename T>
+T& NamedPort(T* port, const char* name) {
+  if (!port) throw std::logic_error(std::string("app::ServicePorts::") + name + " is not set");
+  return *port;
+}
+
 struct Services {
   // Throws std::logic_error naming the first port that ports leaves unset.
-  Services(const ServicePorts& ports, const encode::Traits& traits);
+  Services(const ServicePorts& p, const encode::Traits& t)
+      : app(NamedPort(p.app, "app")),
+        encoder(NamedPort(p.encoder, "encoder")),
+        fs(NamedPort(p.fs, "fs")),
+        settings(NamedPort(p.settings, "settings")),
+        verb(NamedPort(p.verb, "verb")),
+        folders(NamedPort(p.folders, "folders")),
+        traits(t) {}
 
   ui::App& app;
   port::Process& encoder;  // EncoderProcess
