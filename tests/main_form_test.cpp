@@ -479,9 +479,9 @@ TEST_F(MainForm, SettingsRoundTrips) {
   EXPECT_EQ(Saved().ReadInteger("List", "Count", 0), 2);
 }
 
-// Hostile file names reach the encoder as exactly one argument each, with no shell between.
+// A list Count beyond 100,000 reads the first 100,000 entries and says so;
+// a count too large for 32 bits as well, rather than reading as no entries.
 TEST_F(MainForm, AHugeCountIsBounded) {
-  // Also a count too large for 32 bits, which once read as no entries at all.
   for (const std::string count :
        {"2147483647", "99999999999", "+99999999999", "000099999999999", "99999999999999999999999"}) {
     SCOPED_TRACE(count);
@@ -496,7 +496,7 @@ TEST_F(MainForm, AHugeCountIsBounded) {
 }
 
 TEST_F(MainForm, DuringARunTheKeyboardReachesStopOnly) {
-  // Enter on a focused クリア during a run once emptied the list and lost the
+  // Enter on a focused クリア during a run would empty the list and lose the
   // files not yet encoded.
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
   Fill({Src("a.wav"), Src("b.wav"), Src("c.wav")});

@@ -64,8 +64,8 @@ TEST(FileSettingsStore, ReadTellsMissingFromUnreadable) {
   }
 }
 
-// A link planted where an earlier version put its temporary file.
-TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
+// A link planted at the predictable temporary name "brimvale.ini.tmp<pid>".
+TEST(FileSettingsStore, APlantedLinkAtThePredictableTemporaryNameIsNotWrittenThrough) {
   const TempDir dir;
   const std::string ini = dir.path + "/brimvale.ini";
   WriteFile(dir.path + "/victim", "precious");
@@ -76,8 +76,8 @@ TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
 }
 
 // The file-manager entry's files (mimeapps.list, the desktop entries, the
-// note of what was added) go through the same writer: a link planted at the
-// temporary name it once used is not written through, a new file gets the
+// note of what was added) go through the same writer: a link planted at a
+// predictable temporary name is not written through, a new file gets the
 // mode asked for, and a forced mode holds for a file that exists.
 TEST(FileSettingsStore, TheDesktopFilesAreReplacedByTheSameWriter) {
   const TempDir dir;
@@ -155,7 +155,7 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   const std::string ini = dir.path + "/brimvale.ini";
   const std::string dead = std::to_string(DeadPid()), alive = std::to_string(getppid());
   const std::set<std::string> stale = {
-      "brimvale.ini.tmp" + dead,  // the old predictable name
+      "brimvale.ini.tmp" + dead,  // the predictable name
       "brimvale.ini.tmp" + dead + "-0123456789abcdef",
   };
   const std::set<std::string> kept = {

@@ -92,7 +92,7 @@ TEST(UserShellVerb, AnAcceptingClassesRootLeavesTheUserUntouched) {
   EXPECT_TRUE(user.values.empty());
 }
 
-// An extension that simply has no key is not a refusal: nothing anywhere, as specified.
+// An extension that simply has no key is not a refusal: the verb goes nowhere for it.
 TEST(UserShellVerb, AnExtensionWithoutAKeyGetsNothingInEitherPlace) {
   Hive root(Hive::Create), user;
   root.values = {{".wav", "wavfile"}};
@@ -101,7 +101,7 @@ TEST(UserShellVerb, AnExtensionWithoutAKeyGetsNothingInEitherPlace) {
   EXPECT_FALSE(user.Value(kUserMp3).has_value());
 }
 
-// The user's own key refusing too is the specified error, so the save says so.
+// The user's own key refusing too is the write error, so the save says so.
 TEST(UserShellVerb, ARefusalInBothPlacesIsTheWriteError) {
   Hive root(Hive::Write), user(Hive::Write);
   root.values = {{".wav", "wavfile"}};

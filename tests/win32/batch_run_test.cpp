@@ -101,7 +101,7 @@ TEST_F(BatchRun, ThreeFilesRunOneAfterAnotherWithTheWindowsCommandLinesAndStartu
       EXPECT_TRUE(harness::IsTempOutputFor(temp, outputs[i])) << temp;
       EXPECT_EQ(runs[i].commandLine, "\"" + enc + "\" -b 128  \"" + sources[i] + "\" --output=\"" + temp + "\"");
       // With the console hidden the encoder's standard error comes through a
-      // pipe, which adds STARTF_USESTDHANDLES (0x100) to the specified 0x41.
+      // pipe, which adds STARTF_USESTDHANDLES (0x100) to the program's 0x41.
       EXPECT_EQ(runs[i].flags, c.hide ? 0x141u : 0x41u);
       EXPECT_EQ(runs[i].show, c.show);
       EXPECT_TRUE(Exists(outputs[i]));

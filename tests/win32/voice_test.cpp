@@ -143,7 +143,7 @@ TEST_F(Voice, AnMp3ReachesTheEncodersInputWholeThroughBothDecoders) {
     EXPECT_EQ(wide, std::vector<std::string>{"\"" + harness::Utf8FromAnsi(encoder) + "\" -b 128 \"-t\" \"" + title +
                                              "\"  \"-\" --output=\"" + harness::Utf8FromAnsi(temp) + "\""});
     EXPECT_TRUE(harness::Exists(output));
-    EXPECT_EQ(runs[0].flags, 0x141u) << "STARTF_USESTDHANDLES beside the specified 0x41";
+    EXPECT_EQ(runs[0].flags, 0x141u) << "STARTF_USESTDHANDLES beside the program's 0x41";
     EXPECT_EQ(runs[0].show, c.hide ? 0u : 5u);
     EXPECT_EQ(List().Count(), 0);
   }
