@@ -156,7 +156,10 @@ bench: deps
 	./build/bench/bench/qt/brimvale_qt_bench --benchmark_out=build/bench/qt.json --benchmark_out_format=json
 	cmake --preset win64 && cmake --build --preset win64 -j $(JOBS) --target brimvale_bench_win32
 	bench/win32/run-wine.sh build/win64 | tee build/bench/wine.txt
-	python3 bench/report.py build/bench/core.json build/bench/qt.json build/bench/wine.txt build/win32/brimvale.exe
+	cmake --build --preset win64 -j $(JOBS) --target brimvale_bench_win32_mp3
+	tests/win32/wine-exec.sh build/win64/brimvale_bench_win32_mp3.exe | grep '^mp3-gap' | tee build/bench/wine-mp3.txt
+	python3 bench/report.py build/bench/core.json build/bench/qt.json build/bench/wine.txt build/bench/wine-mp3.txt \
+	  build/win32/brimvale.exe
 
 clean:
 	rm -rf build

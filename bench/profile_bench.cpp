@@ -3,48 +3,16 @@
 // are all blank lines, comments, tiny keys or section headers; and the time to
 // load a realistic list.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "base/text.h"
+#include "heap_count.h"
 #include "platform/posix/settings_store.h"
 #include "settings/profile.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-// Heap accounting through the global operator new below, on only while a
-// figure is taken. Blocks freed during the figure that were allocated before
-// it make `now` go below zero; the peak is counted from where it started.
-bool g_counting = false;
-int64_t g_now = 0;
-int64_t g_peak = 0;
-
-void Count(void* p, int64_t sign) {
-  if (!g_counting || !p) return;
-  g_now += sign * static_cast<int64_t>(malloc_usable_size(p));
-  g_peak = std::max(g_peak, g_now);
-}
-
-}  // namespace
-
-void* operator new(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  Count(p, 1);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  Count(p, -1);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -77,18 +45,17 @@ void ProfileMemory(benchmark::State& state, const std::string& prefix, const std
   posix::FileSettingsStore store(path);
   int64_t peak = 0, kept = 0;
   for (auto _ : state) {
-    g_now = g_peak = 0;
-    g_counting = true;
+    benchheap::Start();
     {
       std::string content;
       store.ReadContent(content);
       settings::Profile profile(content, 65535);
       std::string().swap(content);
-      kept = g_now;
+      kept = benchheap::Now();
       benchmark::DoNotOptimize(profile.ReadString("List", "Count", ""));
     }
-    g_counting = false;
-    peak = g_peak;
+    benchheap::Stop();
+    peak = benchheap::Peak();
   }
   state.counters["peak_x"] = static_cast<double>(peak) / static_cast<double>(file.size());
   state.counters["kept_x"] = static_cast<double>(kept) / static_cast<double>(file.size());

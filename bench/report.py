@@ -25,6 +25,8 @@ rows = [
     ("run of 200 files, per file", "RunPerFile", "BareStartAndWait", 200),
     ("3-minute MP3 via the pipe (ref: the same as WAV)", "EncodeMp3ThroughPipe", "EncodeSameAudioAsWav", 1),
     ("8 files, 200 ms sleeping encoder, Jobs=2 (ref: Jobs=1)", "SleepingEncoder/2", "SleepingEncoder/1", 1),
+    ("run of 200 files, decoder on, per file (ref: bare)", "RunPerFileWithDecoder", "BareStartAndWait", 200),
+    ("Stop while a 1-hour MP3 opens, until the run ended", "StopWhileOpening/0", None, 1),
     ("8 WAVs of 30 s, oggenc, Jobs=2 (ref: Jobs=1)", "Oggenc/2", "Oggenc/1", 1),
     ("settings save + load, 1,000 entries", "SaveAndLoad/1000", None, 1),
     ("settings save + load, 10,000 entries", "SaveAndLoad/10000", None, 1),
@@ -71,6 +73,16 @@ for path in sys.argv[1:]:
                 label = f"Wine: save + load, {n:,} entries (ref: per key)"
                 print(f"{label:52} {ours:10.3f} {ref:13.3f} {ours / ref:7.5f}")
 
+# The same under Wine, from bench/win32's MP3 runs
+# ("mp3-gap <source> <decoder> <median gap ms> <largest gap ms> <median run ms>").
+for path in sys.argv[1:]:
+    if path.endswith(".txt"):
+        for line in open(path):
+            f = line.split()
+            if len(f) == 6 and f[0] == "mp3-gap":
+                row = f"Wine: window's longest wait (ms), {f[1]}, {f[2]}"
+                print(f"{row:52} {float(f[3]):10.3f}   largest {float(f[4]):.0f}, run {float(f[5]):.0f} ms")
+
 # Heap of reading a 50 MB settings file and building its Profile, per byte of file.
 if any(k.startswith("ProfileMemory/") for k in runs):
     print(f"{'settings heap per byte of a 50 MB file':52} {'peak':>10} {'kept':>13}")
@@ -80,6 +92,18 @@ for kind, label in [("BlankLines", "blank lines"), ("CommentLines", "comment lin
     if b and "peak_x" in b:
         row = f"  {label}"
         print(f"{row:52} {b['peak_x']:10.2f} {b['kept_x']:13.2f}")
+
+# The window during a run of one MP3: the longest time it did not answer input.
+for arg, label in (("0", "a 1-hour MP3"), ("1", "an MP3 with a 256 MiB tag"), ("2", "a WAV (reference)")):
+    b = runs.get("WindowGap/" + arg)
+    if b and "longest_gap_ms" in b:
+        row = f"window's longest wait (ms), run of {label}"
+        print(f"{row:52} {b['longest_gap_ms']:10.3f}   load {b['load_before']:.2f} before, {b['load_after']:.2f} after")
+b = runs.get("TagMemory")
+if b and "tag_heap_peak_KiB" in b:
+    row = "256 MiB tag: heap peak of reading the tags (KiB)"
+    print(f"{row:52} {b['tag_heap_peak_KiB']:10.1f}   {b['tag_heap_peak_x_largest_frame']:.2f} x the largest kept frame")
+    print(f"{'256 MiB tag: peak resident growth over a run (MiB)':52} {b['run_peak_resident_MiB']:10.1f}")
 
 start = runs.get("StartUpToFirstShow")
 if start and "peak_rss_MiB" in start:

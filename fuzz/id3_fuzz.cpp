@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "media/byte_reader.h"
 #include "media/encoder_output.h"
 #include "media/sniff.h"
 #include "media/tags.h"
@@ -30,6 +31,20 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
+// The input as a file, checking that the reader asks for a piece at a time:
+// a window of the tag, or one kept frame, never the whole tag.
+class PieceReader : public media::ByteReader {
+ public:
+  explicit PieceReader(std::string_view bytes) : file_(bytes) {}
+  std::string Read(uint64_t offset, size_t size) override {
+    Check(size <= media::kTextFrameLimit);
+    return file_.Read(offset, size);
+  }
+
+ private:
+  media::MemoryReader file_;
+};
+
 // A stand-in for the platforms' converters: one "?" a byte pair.
 std::optional<std::string> FakeCp932(std::string_view bytes) {
   if (bytes.size() % 3 == 1) return std::nullopt;
@@ -43,11 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string_view all(bytes);
 
-  const size_t wanted = media::HeadBytesWanted(all.substr(0, 10));
-  Check(wanted >= 4096);
-  const std::string head(all.substr(0, wanted));
   const std::string last(size >= 128 ? all.substr(size - 128) : all);
-  (void)media::LooksLikeMp3(head);
+  PieceReader file(all);
+  (void)media::LooksLikeMp3(file);
   if (const auto frame = media::ParseFrameHeader(all)) Check(frame->length > 0 && frame->sampleRate > 0);
   if (const auto xing = media::ReadXingTag(all)) Check(xing->delay < 4096 && xing->padding < 4096);
 
@@ -55,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.cp932 = FakeCp932;
   for (bool cp932 : {true, false}) {
     options.cp932InLatin1 = cp932;
-    const media::Tags tags = media::ReadTags(head, last, options);
+    const media::Tags tags = media::ReadTags(file, last, options);
     for (const std::string* s : {&tags.title, &tags.artist, &tags.album, &tags.track, &tags.year, &tags.genre})
       Check(ValidUtf8(*s));
     Check(tags.year.size() <= 4 && tags.year.find_first_not_of("0123456789") == std::string::npos);

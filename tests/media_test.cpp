@@ -147,8 +147,7 @@ TEST(Mp3Sniff, RealFilesAndOthers) {
     if (c.mp3) {
       ASSERT_FALSE(c.bytes.empty()) << c.what;
     }
-    const size_t head = c.bytes.size() >= 10 ? media::HeadBytesWanted(c.bytes.substr(0, 10)) : 10;
-    EXPECT_EQ(media::LooksLikeMp3(std::string_view(c.bytes).substr(0, head)), c.mp3) << c.what;
+    EXPECT_EQ(media::LooksLikeMp3(c.bytes), c.mp3) << c.what;
   }
 }
 
@@ -162,7 +161,6 @@ TEST(Mp3Sniff, TagSizeFollowsTheFooterFlagOfVersion4Only) {
   EXPECT_TRUE(media::LooksLikeMp3(v3));
   // A size byte with its top bit set is no ID3v2 size.
   EXPECT_EQ(media::Id3v2TagSize(std::string("ID3\3\0\0\0\0\x80\0", 10)), 0u);
-  EXPECT_EQ(media::HeadBytesWanted(v4.substr(0, 10)), 40u + 4096u);
 }
 
 TEST(Mp3Sniff, FrameLengths) {
@@ -227,9 +225,8 @@ TEST(Mp3Sniff, XingTagGivesDelayAndPadding) {
 
 media::Tags TagsOfFile(const std::string& path, const media::TagReadOptions& options = WithCp932()) {
   const std::string bytes = ReadFile(path);
-  const size_t head = media::HeadBytesWanted(bytes.substr(0, 10));
   const std::string last = bytes.size() >= 128 ? bytes.substr(bytes.size() - 128) : bytes;
-  return media::ReadTags(std::string_view(bytes).substr(0, head), last, options);
+  return media::ReadTags(bytes, last, options);
 }
 
 TEST(Id3Tags, LameWrittenTags) {
@@ -465,6 +462,179 @@ TEST(Id3Tags, HostileSizesStayInsideTheBuffer) {
       {"cut inside a frame header", Tag(3, 0, good).substr(0, 15), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(media::ReadTags(c.head, "", WithCp932()), c.tags) << c.what;
+}
+
+// --- tags of any size, read in pieces ------------------------------------------
+
+// A file of the given size, zero but for the pieces put into it, that notes
+// what it is asked for: the largest piece asked for at once, and the bytes
+// handed out in all.
+class SparseFile : public media::ByteReader {
+ public:
+  explicit SparseFile(uint64_t size) : size_(size) {}
+  SparseFile& Put(uint64_t at, std::string bytes) {
+    pieces_.push_back({at, std::move(bytes)});
+    return *this;
+  }
+  std::string Read(uint64_t offset, size_t size) override {
+    largest = std::max(largest, size);
+    if (offset >= size_) return {};
+    std::string out(static_cast<size_t>(std::min<uint64_t>(size, size_ - offset)), '\0');
+    for (const auto& [at, bytes] : pieces_) {
+      const uint64_t from = std::max(at, offset), to = std::min(at + bytes.size(), offset + out.size());
+      if (from < to) std::copy_n(bytes.data() + (from - at), to - from, out.data() + (from - offset));
+    }
+    handedOut += out.size();
+    return out;
+  }
+  size_t largest = 0;
+  uint64_t handedOut = 0;
+
+ private:
+  uint64_t size_;
+  std::vector<std::pair<uint64_t, std::string>> pieces_;
+};
+
+constexpr uint32_t kMostTagBody = (1u << 28) - 1;  // the largest size an ID3v2 header can state
+
+// An ID3v2 header stating a body of the given size.
+std::string TagHeader(int major, uint8_t flags, uint32_t body) {
+  return std::string("ID3") + static_cast<char>(major) + '\0' + static_cast<char>(flags) + Syncsafe(body);
+}
+
+// A tag whose body states 256 MiB, holding the frames before, a frame of
+// junk that fills all but the last 100 bytes less the frames after, and the
+// frames after: a file of 256 MiB that is read in a few pieces.
+SparseFile HugeTag(int major, const std::string& before, const std::string& after) {
+  const uint64_t junkAt = 10 + before.size();
+  const uint32_t junk = static_cast<uint32_t>(kMostTagBody - before.size() - 10 - after.size() - 100);
+  const std::string junkHeader =
+      major == 4 ? "PRIV" + Syncsafe(junk) + std::string(2, '\0') : "PRIV" + Be(junk, 4) + std::string(2, '\0');
+  SparseFile file(10 + uint64_t{kMostTagBody} + 4096);
+  file.Put(0, TagHeader(major, 0, kMostTagBody) + before).Put(junkAt, junkHeader + "junk");
+  file.Put(junkAt + 10 + junk, after);
+  return file;
+}
+
+TEST(Id3Tags, ATagOfHundredsOfMegabytesIsReadInPieces) {
+  // What the reader may ask for at once: a window of the tag, or one kept frame.
+  constexpr size_t kMostAtOnce = 4096;
+  constexpr uint64_t kFewPieces = 64 * 1024;
+  const std::string big(40000, 'x');  // a kept frame larger than a window
+  struct Case {
+    const char* what;
+    SparseFile file;
+    media::Tags tags;
+    size_t mostAtOnce;
+  } cases[] = {
+      {"2.3: frames before and after 256 MiB of junk",
+       HugeTag(3, Frame23("TIT2", Latin1("Title")) + Frame23("TPE1", Latin1("Artist")),
+               Frame23("TALB", Latin1("Album")) + Frame23("TRCK", Latin1("4/9"))),
+       {"Title", "Artist", "Album", "4", "", ""},
+       kMostAtOnce},
+      {"2.4: the same",
+       HugeTag(4, Frame24("TIT2", Utf8Text("題名")) + Frame24("TDRC", Latin1("2001-02")),
+               Frame24("TCON", Latin1("(17)"))),
+       {"題名", "", "", "", "2001", "Rock"},
+       kMostAtOnce},
+      {"a kept frame larger than a window is read whole, once",
+       HugeTag(3, Frame23("TIT2", Latin1(big)), Frame23("TALB", Latin1("Album"))),
+       {big, "", "Album", "", "", ""},
+       big.size() + 1},
+      {"the header claims 256 MiB, the file ends after its first frames",
+       SparseFile(200).Put(0, TagHeader(3, 0, kMostTagBody) + Frame23("TIT2", Latin1("Cut short"))),
+       {"Cut short", "", "", "", "", ""},
+       kMostAtOnce},
+      {"a frame beyond the tag ends the frames",
+       SparseFile(300).Put(0, TagHeader(3, 0, 100) + Frame23("TIT2", Latin1("In")) + "TALB" + Be(kMostTagBody, 4) +
+                                  std::string(2, '\0') + Latin1("Out")),
+       {"In", "", "", "", "", ""},
+       kMostAtOnce},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(media::ReadTags(c.file, ""), c.tags) << c.what;
+    EXPECT_LE(c.file.largest, c.mostAtOnce) << c.what;
+    EXPECT_LT(c.file.handedOut, kFewPieces + c.tags.title.size()) << c.what;
+  }
+}
+
+TEST(Id3Tags, FramesOfNoUseAreNeitherReadNorKept) {
+  // A text frame over its limit, and one after the first of its kind, are
+  // passed over unread: only their headers are read.
+  const std::string huge = "TIT2" + Be(200u << 20, 4) + std::string(2, '\0');
+  SparseFile overLimit = HugeTag(3, huge + "x", "");
+  overLimit.Put(10 + 10 + (200u << 20), Frame23("TIT2", Latin1("Second")));
+  EXPECT_EQ(media::ReadTags(overLimit, "").title, "Second");
+  EXPECT_LE(overLimit.largest, 4096u);
+
+  SparseFile again = HugeTag(3, Frame23("TIT2", Latin1("First")), Frame23("TIT2", Latin1(std::string(60000, 'y'))));
+  EXPECT_EQ(media::ReadTags(again, "").title, "First");
+  EXPECT_LE(again.largest, 4096u);
+
+  // The limit itself: a frame of exactly kTextFrameLimit bytes is read, one byte more is not.
+  const std::string atLimit(media::kTextFrameLimit - 1, 'z');
+  EXPECT_EQ(media::ReadTags(Tag(3, 0, Frame23("TIT2", Latin1(atLimit))), "").title, atLimit);
+  EXPECT_EQ(media::ReadTags(Tag(3, 0, Frame23("TIT2", Latin1(atLimit + "z"))), "").title, "");
+  // ID3v1 still fills what the passed-over frame would have given.
+  EXPECT_EQ(media::ReadTags(Tag(3, 0, Frame23("TIT2", Latin1(atLimit + "z"))), V1("V1", "", "", "", 0, 255)).title,
+            "V1");
+}
+
+TEST(Id3Tags, UnsynchronisedTagsAreUndoneAcrossEveryPiece) {
+  // Junk full of 0xFF: unsynchronised, every one of them is followed by a
+  // 0x00 that the frame sizes do not count, so a reader that lost one at the
+  // edge of a piece would find the frames after the junk in the wrong place.
+  std::string junk;
+  uint32_t seed = 7;
+  for (int i = 0; i < (1 << 20); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    junk += (seed >> 16) % 3 ? '\xFF' : static_cast<char>(seed >> 24);
+  }
+  const std::string frames = Frame23("TIT2", Latin1("A\xFF")) + Frame23("PRIV", junk) +
+                             Frame23("TALB", Latin1("B\xFF\xFF")) + Frame23("TPE1", Latin1(std::string(9000, '\xFF')));
+  for (const int major : {2, 3}) {
+    const std::string body = major == 3 ? frames
+                                        : Frame22("TT2", Latin1("A\xFF")) + Frame22("PRV", junk) +
+                                              Frame22("TAL", Latin1("B\xFF\xFF")) +
+                                              Frame22("TP1", Latin1(std::string(9000, '\xFF')));
+    const std::string tag = Tag(major, 0x80, Unsync(body));
+    SparseFile file(tag.size());
+    file.Put(0, tag);
+    const media::Tags tags = media::ReadTags(file, "");
+    EXPECT_EQ(tags.title, "Aÿ") << major;
+    EXPECT_EQ(tags.album, "Bÿÿ") << major;
+    std::string ys;
+    for (int i = 0; i < 9000; ++i) ys += "ÿ";
+    EXPECT_EQ(tags.artist, ys) << major;
+    EXPECT_LE(file.largest, 4096u) << major;
+  }
+  // 2.4 undoes it frame by frame, also in a frame larger than a window.
+  const std::string title = "C" + std::string(30000, '\xFF');
+  const media::Tags v4 =
+      media::ReadTags(Tag(4, 0, Frame24("TIT2", Unsync(Latin1(title)), 0x02) + Frame24("TALB", Latin1("D"))), "");
+  EXPECT_EQ(v4.title.size(), 1 + 30000 * 2u);
+  EXPECT_EQ(v4.album, "D");
+}
+
+TEST(Mp3Sniff, TheTagIsPassedOverByItsSizeUnread) {
+  struct Case {
+    const char* what;
+    std::string after;  // what follows a tag stating 256 MiB
+    bool mp3;
+  } cases[] = {
+      {"frames", Frames(3), true},
+      {"zero padding, then frames", std::string(3000, '\0') + Frames(3), true},
+      {"a second tag, then frames", Tag(4, 0, std::string(20, '\0')) + Frames(3), true},
+      {"FLAC", "fLaC" + std::string(100, '\0'), false},
+      {"a frame, then garbage", Frames(1) + std::string(500, 'x'), false},
+      {"nothing: the file ends with the tag", "", true},
+  };
+  for (const auto& c : cases) {
+    SparseFile file(10 + uint64_t{kMostTagBody} + c.after.size());
+    file.Put(0, TagHeader(3, 0, kMostTagBody)).Put(10 + uint64_t{kMostTagBody}, c.after);
+    EXPECT_EQ(media::LooksLikeMp3(file), c.mp3) << c.what;
+    EXPECT_LT(file.handedOut, 4u * 4096) << c.what;
+  }
 }
 
 TEST(Id3Tags, OptionsForTheEncoder) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/wav.h"
@@ -154,6 +156,40 @@ TEST(Mp3Decoder, ACutFileDecodesWhatItHas) {
   ASSERT_FALSE(d.failed) << d.reason;
   EXPECT_EQ(d.pcm.size(), d.format.frames * 2);
   EXPECT_NEAR(double(d.format.frames) / 44100, 2.0, 0.1);
+}
+
+// Bytes this process has read from files and pipes so far (the kernel's count).
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TEST(Mp3Decoder, ACancelledOpenReadsNoFurther) {
+  // The scan reads the file through the decoder's own calls, which give
+  // nothing once Cancel was called (from any thread): the Open fails as
+  // cancelled instead of going through the file.
+  TempDir dir;
+  const std::string mp3 = Lame(dir, "ten", Wav(44100, 2, 44100 * 10), "-b 128");
+  ASSERT_FALSE(mp3.empty());
+  const uint64_t size = mediatest::ReadFile(mp3).size();
+  auto cancelled = posix::NewMp3Decoder();
+  std::thread([&] { cancelled->Cancel(); }).join();
+  uint64_t before = BytesReadSoFar();
+  EXPECT_FALSE(cancelled->Open(mp3));
+  EXPECT_LT(BytesReadSoFar() - before, size / 10);
+  EXPECT_EQ(cancelled->Reason(), media::kMp3Cancelled);
+  char buffer[64];
+  EXPECT_EQ(cancelled->Read(buffer, sizeof buffer), 0u);
+  // The same file, left alone, is read through.
+  auto whole = posix::NewMp3Decoder();
+  before = BytesReadSoFar();
+  ASSERT_TRUE(whole->Open(mp3)) << whole->Reason();
+  EXPECT_GE(BytesReadSoFar() - before, size);
+  EXPECT_EQ(whole->Format().frames, 44100u * 10);
 }
 
 TEST(Cp932Text, IconvConversion) {

@@ -4,11 +4,19 @@
 // encoder's progress.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "media_fixtures.h"
@@ -249,6 +257,208 @@ TEST_F(Mp3Run, AnMp3WithoutPercentMovesTheBarByTheStreamWritten) {
   ASSERT_GE(seen.size(), 2u);
   EXPECT_GT(seen[1], 0);
   EXPECT_LT(seen[1], 100);
+}
+
+// --- sources that take long to open -----------------------------------------
+
+// Writes pieces into a file at the given places, leaving holes between them.
+void WriteSparse(const std::string& path, const std::vector<std::pair<off_t, std::string>>& pieces) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  for (const auto& [at, bytes] : pieces) ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), ssize_t(bytes.size()));
+  close(fd);
+}
+
+std::string Be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+TEST_F(Mp3Run, AnMp3WithATagOfHundredsOfMegabytesKeepsItsTagsAndItsLength) {
+  // A tag stating 256 MiB, most of it one frame of junk (a hole in the file),
+  // with text frames before and after the junk, and the audio after the tag.
+  const uint32_t frames = 8000 * 2 + 77;
+  const std::string made = mediatest::Lame(dir, "made", mediatest::Wav(8000, 1, frames), "-b 32");
+  ASSERT_FALSE(made.empty());
+  const uint32_t body = (1u << 28) - 1;
+  const std::string before = mediatest::Id3v23({{"TIT2", "Huge"}, {"TPE1", "Artist"}}).substr(10);
+  const std::string after = mediatest::Id3v23({{"TALB", "After the junk"}}).substr(10);
+  const uint32_t junk = body - static_cast<uint32_t>(before.size() + 10 + after.size());
+  std::string header = "ID3\x03";
+  header += std::string(2, '\0');
+  for (int shift : {21, 14, 7, 0}) header += static_cast<char>((body >> shift) & 0x7F);
+  const off_t junkAt = static_cast<off_t>(10 + before.size());
+  WriteSparse(Src("huge.mp3"), {{0, header + before},
+                                {junkAt, "PRIV" + Be32(junk) + std::string(2, '\0')},
+                                {junkAt + 10 + junk, after},
+                                {off_t{10} + body, ReadFile(made)}});
+  list().Append(Src("huge.mp3"));
+  Start();
+
+  const auto starts = Starts();
+  ASSERT_EQ(starts.size(), 1u);
+  const std::vector<std::string> tags = {"-t", "Huge", "-a", "Artist", "-l", "After the junk"};
+  EXPECT_NE(std::search(starts[0].begin(), starts[0].end(), tags.begin(), tags.end()), starts[0].end());
+  EXPECT_EQ(starts[0].back(), "stdin " + std::to_string(frames) + " " + std::to_string(frames));
+  EXPECT_EQ(list().Count(), 0);
+}
+
+// How far the gated decoders below have come; shared with the test.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool letGo = false;     // the test let the Opens go on
+  int waiting = 0;        // Opens blocked now
+  int cancelled = 0;      // Opens ended by Cancel
+  bool timedOut = false;  // an Open gave up waiting
+  std::thread::id openedOn;
+
+  void LetGo() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      letGo = true;
+    }
+    cv.notify_all();
+  }
+  int Waiting() {
+    std::lock_guard<std::mutex> lock(m);
+    return waiting;
+  }
+};
+
+// A decoder whose Open blocks until the test lets it go on or the run cancels
+// it (at most ten seconds, so that a run that never answers cannot hang the
+// test); open, it gives a second of 8 kHz mono silence.
+class GatedDecoder : public media::Decoder {
+ public:
+  explicit GatedDecoder(Gate& gate) : gate_(gate) {}
+
+ protected:
+  bool OpenFile(const std::string&, media::PcmFormat& format) override {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lock(gate_.m);
+    gate_.openedOn = std::this_thread::get_id();
+    ++gate_.waiting;
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+    while (!gate_.letGo && !Cancelled() && !gate_.timedOut) {
+      // Cancel wakes nothing: it is looked at every few milliseconds.
+      gate_.cv.wait_for(lock, std::chrono::milliseconds(5));
+      gate_.timedOut = Clock::now() > until;
+    }
+    --gate_.waiting;
+    if (Cancelled()) {
+      ++gate_.cancelled;
+      return false;
+    }
+    format = {1, 8000, 8000};
+    return true;
+  }
+  size_t Decode(char* buffer, size_t bytes) override {
+    std::fill_n(buffer, bytes, '\0');
+    return bytes;
+  }
+
+ private:
+  Gate& gate_;
+};
+
+// Stop, or a close request, while the first entry's decoder is still opening.
+class SlowOpen : public Mp3Run, public testing::WithParamInterface<bool> {};
+
+TEST_P(SlowOpen, TheWindowAnswersAndTheRunStopsWhileAnMp3Opens) {
+  const bool byClose = GetParam();
+  Gate gate;
+  services.newDecoder = [&] { return std::make_unique<GatedDecoder>(gate); };
+  // MP3 by its ID3v2 tag alone.
+  WriteFile(Src("slow.mp3"), mediatest::Id3v23({{"TIT2", "Slow"}}));
+  list().Append(Src("slow.mp3"));
+  list().Append(Src("next.wav"));
+  std::thread input;
+  bool answered = false, whileOpening = false;
+  app.onPump = [&] {
+    if (input.joinable()) return;
+    // Look again at once until the decoder is blocked in its Open.
+    if (gate.Waiting() == 0) return app.Post([] {});
+    // Input from elsewhere, as the window system would post it.
+    input = std::thread([&] {
+      app.Post([&] {
+        answered = true;
+        whileOpening = gate.Waiting() == 1;
+        if (byClose)
+          main.form().Close();
+        else
+          static_cast<headless::HeadlessForm&>(main.form()).Click("btnStopEncode");
+      });
+    });
+  };
+  Start();
+  if (input.joinable()) input.join();
+
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(whileOpening) << "the input waited for the decoder";
+  EXPECT_FALSE(gate.timedOut);
+  EXPECT_EQ(gate.cancelled, 1) << "the decoder's Open is cancelled, not waited for";
+  EXPECT_NE(gate.openedOn, std::this_thread::get_id()) << "the decoder opened on the window's thread";
+  EXPECT_TRUE(Starts().empty()) << "nothing starts after the stop";
+  EXPECT_EQ(list().Count(), 2);
+  EXPECT_TRUE(app.messages.empty());
+  EXPECT_FALSE(static_cast<headless::HeadlessForm&>(main.form()).Closed());
+  EXPECT_FALSE(ctl("pnlProgress").Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrClose, SlowOpen, testing::Bool(),
+                         [](const auto& info) { return info.param ? "CloseRequest" : "StopButton"; });
+
+TEST_F(Mp3Run, WithTwoEncodersTheOtherEntriesGoOnWhileAnMp3Opens) {
+  Gate gate;
+  services.newDecoder = [&] { return std::make_unique<GatedDecoder>(gate); };
+  WriteFile(Src("slow.mp3"), mediatest::Id3v23({{"TIT2", "Slow"}}));
+  for (const char* n : {"slow.mp3", "a.wav", "b.wav", "c.wav"}) list().Append(Src(n));
+  program.Options().SetJobs(2);
+  // The decoder goes on only once the other three entries are done.
+  app.onPump = [&] {
+    const auto records = testsupport::ReadEncoderLog(log);
+    if (!gate.letGo && gate.Waiting() == 1 && records.size() == 3 &&
+        std::all_of(records.begin(), records.end(), [](const auto& r) { return r.ended; }))
+      gate.LetGo();
+  };
+  Start();
+
+  EXPECT_FALSE(gate.timedOut) << "the other entries waited for the decoder";
+  const auto starts = Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(starts[i][3], Src(std::string(1, char('a' + i)) + ".wav"));
+  EXPECT_EQ(starts[3][starts[3].size() - 3], "-") << "the MP3 through the decoder, last";
+  EXPECT_EQ(starts[3].back(), "stdin 8000 8000");
+  EXPECT_EQ(list().Count(), 0);
+  EXPECT_TRUE(app.messages.empty());
+}
+
+TEST_F(Mp3Run, ANamedPipeAmongTheSourcesIsNotWaitedFor) {
+  // Opening a named pipe to read it waits for a writer, which may never
+  // come: the first look at the source must not, or the run (and Stop) would
+  // wait on its thread for good.
+  const std::string fifo = Src("pipe.mp3");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  list().Append(fifo);
+  list().Append(Src("next.wav"));
+  // Should the run wait after all, a writer comes after five seconds.
+  std::atomic<bool> over{false}, unblocked{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (over) return;
+    unblocked = true;
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  });
+  Start();
+  over = true;
+  watchdog.join();
+
+  EXPECT_FALSE(unblocked) << "the run waited for a writer to the pipe";
+  // Not MP3 by content (nothing could be read): both go to the encoder as they are.
+  const auto starts = Starts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0][3], fifo);
 }
 
 }  // namespace

@@ -10,9 +10,6 @@
 #include "base/text.h"
 #include "encode/command_line.h"
 #include "media/encoder_output.h"
-#include "media/sniff.h"
-#include "media/tags.h"
-#include "media/wav.h"
 
 namespace app {
 
@@ -108,13 +105,15 @@ class EncodeRun::Entry {
   int index = 0;
   std::string source;
   std::string output;
-  std::string temp;        // the file the encoder writes, renamed to output when whole
-  port::FileStamp before;  // what stood at the output path before the encoder started
+  std::string encoder;                           // the Encoder path when the entry was taken
+  std::string temp;                              // the file the encoder writes, renamed to output when whole
+  port::FileStamp before;                        // what stood at the output path before the encoder started
+  std::unique_ptr<SourcePreparation> preparing;  // while the source is first looked at
   ErrorSink errors;
   std::unique_ptr<media::Decoder> decoder;
   std::unique_ptr<WavStream> stream;
   bool hideConsole = true;
-  bool stopAsked = false;                            // Stop asked this encoder to end
+  bool stopAsked = false;                            // Stop asked this encoder (or preparation) to end
   std::chrono::steady_clock::time_point forcedAt{};  // when its stop turned forcible
 
   // How far the encoder has come, 0 to ProgressBar::kMax: its own figure, or
@@ -136,9 +135,10 @@ EncodeRun::EncodeRun(Services& services, const View& view, TempOutputs& temps)
 EncodeRun::~EncodeRun() {
   // A run left by an exception ends the encoders it started, so that none
   // writes on unwatched, and deletes what they wrote.
+  // A preparation still going is cancelled and waited for as its entry goes.
   bool any = false;
   for (Slot& slot : slots_) {
-    if (!slot.entry) continue;
+    if (!slot.entry || slot.entry->preparing) continue;
     any = true;
     try {
       slot.process->Terminate();
@@ -166,8 +166,17 @@ void EncodeRun::EntryRemoved(int index) {
 void EncodeRun::ListCleared() { next_ = 0; }
 
 void EncodeRun::StopAll() {
-  for (Slot& slot : slots_)
-    if (slot.entry && slot.process->RequestStop()) slot.entry->stopAsked = true;
+  for (Slot& slot : slots_) {
+    if (!slot.entry) continue;
+    if (slot.entry->preparing) {
+      // Nothing has started for it yet: the first look is cancelled, and the
+      // entry goes once its thread has noticed.
+      slot.entry->preparing->Cancel();
+      slot.entry->stopAsked = true;
+    } else if (slot.process->RequestStop()) {
+      slot.entry->stopAsked = true;
+    }
+  }
 }
 
 bool EncodeRun::IsOwnOutput(const std::string& source, const std::string& output) {
@@ -240,29 +249,32 @@ void EncodeRun::ShowRunShare() {
   ShowProgress(static_cast<int>(std::min<long long>(done / entries, ui::ProgressBar::kMax)));
 }
 
-EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot, const std::string& optionText, bool hideConsole,
-                                       bool belowNormal) {
+void EncodeRun::ShowEntry(int index, const std::string& source) {
+  v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
+  v_.nowCount.SetText(text::Decimal(index + 1));
+  ShowTotal();
+  LayOutCounts();
+  if (!Parallel()) {
+    // Without the encoder's output the bar follows the file count.
+    const int total = std::max(v_.list.Count(), index + 1);
+    ShowProgress(hideConsole_ ? 0 : ui::ProgressBar::kMax * index / total);
+  }
+}
+
+EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot) {
   const std::string source = v_.list.Item(i);
   const bool toFolder = !v_.outputDir.Text().empty();
   // A folder filled in during the run applies to the files that follow.
   if (toFolder && !preparedFolder_) PrepareFolder();
   const std::string output = encode::BuildOutputPath(source, toFolder ? &*preparedFolder_ : nullptr, s_.traits);
   const std::string encoder = v_.encoderPath.Text();
-  port::EncoderCommand command = encode::BuildCommand(encoder, optionText, source, output);
-  v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
-  v_.nowCount.SetText(text::Decimal(i + 1));
-  ShowTotal();
-  LayOutCounts();
-  if (!Parallel()) {
-    // Without the encoder's output the bar follows the file count.
-    const int total = std::max(v_.list.Count(), i + 1);
-    ShowProgress(hideConsole ? 0 : ui::ProgressBar::kMax * i / total);
-  }
   auto fail = [&](const std::string& reason) {
+    ShowEntry(i, source);
     Fail(i, source, reason);
     return Begin::Failed;
   };
 
+  const port::EncoderCommand command = encode::BuildCommand(encoder, optionText_, source, output);
   const encode::Refusal refusal = encode::CheckEntry(encoder, source, output, command, s_.traits);
   if (refusal != encode::Refusal::None) return fail(RefusalReason(refusal));
   if (IsOwnOutput(source, output)) return fail(kReasonOwnOutput);
@@ -271,60 +283,98 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot, const std::string& opt
   entry->index = i;
   entry->source = source;
   entry->output = output;
-  entry->hideConsole = hideConsole;
-  // An MP3 source (by its content) is decoded here, unless the encoder is
-  // the old one that reads MP3 itself. A source that cannot be read goes to
-  // the encoder as it is, which says why it cannot read it.
-  std::optional<std::string> head;
-  std::vector<std::string> pipeArgs;  // the tag options of a source fed through standard input
-  if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits))
-    if (const auto first = s_.fs.ReadBytes(source, 0, 10))
-      head = s_.fs.ReadBytes(source, 0, media::HeadBytesWanted(*first));
-  if (head && media::LooksLikeMp3(*head)) {
-    entry->decoder = s_.newDecoder();
-    if (!entry->decoder->Open(source)) return fail(entry->decoder->Reason());
-    const media::PcmFormat& f = entry->decoder->Format();
-    const std::optional<std::string> header = media::WavHeader(f.channels, f.rate, 16, f.frames);
-    if (!header) return fail(media::kTooLongForWav);
-    const std::string last128 = s_.fs.ReadBytes(source, -128, 128).value_or("");
-    if (s_.traits.utf8TagOption) pipeArgs.push_back("--utf8");
-    for (std::string& t : media::TagOptions(media::ReadTags(*head, last128, s_.tagOptions)))
-      pipeArgs.push_back(std::move(t));
-    command = encode::BuildPipeCommand(encoder, optionText, pipeArgs, output);
-    if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong)
-      return fail(kReasonCommandTooLong);
-    entry->stream = std::make_unique<WavStream>(*header, *entry->decoder);
-  }
-
-  const std::string outputKey = s_.fs.ComparablePath(output);
+  entry->encoder = encoder;
+  entry->hideConsole = hideConsole_;
   // What stood at the output path before this encoder, so that no later
   // entry of the run writes it again under another name.
   entry->before = s_.fs.Stat(output);
-  // Claimed in list order: of two entries with one output, the later fails,
-  // also while the earlier is still running.
-  if (!Claim(outputKey, entry->before)) return fail(kReasonSameOutput);
+  // Claimed in list order, before anything else is done for the entry: of
+  // two entries with one output, the later fails, also while the earlier is
+  // still being prepared or running.
+  if (!Claim(s_.fs.ComparablePath(output), entry->before)) return fail(kReasonSameOutput);
+
+  // A source that may be MP3 (by its content) is looked at first, on a thread
+  // of its own, unless the encoder is the old one that reads MP3 itself.
+  if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits)) {
+    SourcePreparation::Needs needs{s_.fs, s_.newDecoder, s_.tagOptions, s_.traits.utf8TagOption};
+    ui::App& app = s_.app;
+    entry->preparing = std::make_unique<SourcePreparation>(needs, source, [&app] { app.Post([] {}); });
+    // The name says which file is being worked on; the number stays the
+    // latest started until this one starts.
+    v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
+    slot.entry = std::move(entry);
+    return Begin::Preparing;
+  }
+  return Launch(slot, std::move(entry), nullptr);
+}
+
+EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, SourcePreparation::Result* prepared) {
+  ShowEntry(entry->index, entry->source);
+  const std::string& encoder = entry->encoder;
+  const std::string& source = entry->source;
+  const std::string& output = entry->output;
+  auto fail = [&](const std::string& reason) {
+    Fail(entry->index, source, reason);
+    return Begin::Failed;
+  };
+  // An MP3 goes through the decoder into the encoder's standard input, its
+  // tags as options.
+  std::vector<std::string> pipeArgs;
+  if (prepared && prepared->mp3) {
+    pipeArgs = std::move(prepared->tagOptions);
+    const port::EncoderCommand command = encode::BuildPipeCommand(encoder, optionText_, pipeArgs, output);
+    if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong)
+      return fail(kReasonCommandTooLong);
+    entry->decoder = std::move(prepared->decoder);
+    entry->stream = std::make_unique<WavStream>(std::move(prepared->wavHeader), *entry->decoder);
+  }
+
   const std::optional<std::string> temp = temps_.CreateFor(output);
   if (!temp) return fail(kReasonFolderRefused);
   entry->temp = *temp;
   // The encoder writes the temporary file; everything else on the command
   // line stays as built for the output.
-  command = entry->stream ? encode::BuildPipeCommand(encoder, optionText, pipeArgs, entry->temp)
-                          : encode::BuildCommand(encoder, optionText, source, entry->temp);
+  const port::EncoderCommand command = entry->stream
+                                           ? encode::BuildPipeCommand(encoder, optionText_, pipeArgs, entry->temp)
+                                           : encode::BuildCommand(encoder, optionText_, source, entry->temp);
   if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong) {
     s_.fs.RemoveFile(entry->temp);
     return fail(kReasonCommandTooLong);
   }
   port::StartOptions start;
-  start.hideConsole = hideConsole;
+  start.hideConsole = hideConsole_;
   start.input = entry->stream.get();
   start.errors = &entry->errors;
-  start.belowNormal = belowNormal;
+  start.belowNormal = Parallel();
   if (!slot.process->Start(command, start)) {
     s_.fs.RemoveFile(entry->temp);
     return Begin::StartFailed;
   }
   slot.entry = std::move(entry);
   return Begin::Started;
+}
+
+void EncodeRun::Prepared(Slot& slot) {
+  // An error the preparation met leaves the run here, as it would have where
+  // the entry was begun.
+  SourcePreparation::Result result = slot.entry->preparing->Take();
+  std::unique_ptr<Entry> entry = std::move(slot.entry);
+  entry->preparing.reset();
+  // A stopped entry is neither started nor failed.
+  if (entry->stopAsked || v_.form.Tag() != 0) return;
+  Begin b;
+  if (!result.failure.empty()) {
+    ShowEntry(entry->index, entry->source);
+    Fail(entry->index, entry->source, result.failure);
+    b = Begin::Failed;
+  } else {
+    b = Launch(slot, std::move(entry), &result);
+  }
+  if (b == Begin::Failed) ++handled_;
+  if (b == Begin::StartFailed) {
+    startFailed_ = true;
+    StopAll();
+  }
 }
 
 void EncodeRun::FinishEntry(Slot& slot, int code) {
@@ -365,6 +415,7 @@ void EncodeRun::WaitOnce() {
   s_.app.ProcessMessages();
   ShowTotal();
   std::vector<port::Process*> running;
+  bool preparing = false, prepared = false;
   // The bar moves with an encoder only when its output is read.
   bool tracked = false;
   // After Stop, wake when a stop turns forcible, not a second later; once it
@@ -372,20 +423,37 @@ void EncodeRun::WaitOnce() {
   int grace = -1;
   for (Slot& slot : slots_) {
     if (!slot.entry) continue;
+    if (slot.entry->preparing) {
+      preparing = true;
+      // A preparation that ended before the messages were handled has
+      // posted its wake-up already.
+      prepared = prepared || slot.entry->preparing->Ready();
+      continue;
+    }
     running.push_back(slot.process);
     tracked = tracked || slot.entry->hideConsole;
     const int g = slot.process->StopGraceLeftMs();
     if (g >= 0) grace = grace < 0 ? g : std::min(grace, g);
   }
-  if (running.empty()) return;
+  if (running.empty() && !preparing) return;
+  // A preparation that is over ends the wait as input does.
   const int poll = tracked && v_.progress ? kProgressPollMs : 1000;
   const int wait = grace < 0 ? poll : grace == 0 ? 50 : std::min(grace, poll);
-  s_.app.WaitForProcessesOrInput(running, wait);
+  if (!prepared) s_.app.WaitForProcessesOrInput(running, wait);
   // Entries dropped meanwhile count at once.
   ShowTotal();
   for (Slot& slot : slots_) {
     if (!slot.entry) continue;
     Entry& entry = *slot.entry;
+    if (entry.preparing) {
+      if (v_.form.Tag() != 0 && !entry.stopAsked) {
+        // The run was ended without a stop reaching this preparation.
+        entry.preparing->Cancel();
+        entry.stopAsked = true;
+      }
+      if (entry.preparing->Ready()) Prepared(slot);
+      continue;
+    }
     const int code = slot.process->ExitCode();
     if (code != port::kStillActive) {
       FinishEntry(slot, code);
@@ -416,6 +484,9 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
     slot.process = slot.owned.get();
     slots_.push_back(std::move(slot));
   }
+  optionText_ = optionText;
+  hideConsole_ = hideConsole;
+  startFailed_ = false;
   handled_ = 0;
   failures_.clear();
   preparedFolder_.reset();
@@ -423,22 +494,25 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
   if (!v_.outputDir.Text().empty()) PrepareFolder();
   shownTotal_ = -1;
   ShowTotal();
+  // None has started yet (the first may be looked at for a while first).
+  v_.nowCount.SetText("0");
+  LayOutCounts();
+  v_.fileName.SetText("");
   ShowProgress(0);
 
-  bool startFailed = false;
   next_ = 0;
   while (true) {
-    // Entries start in list order as encoders are free; entries appended
+    // Entries are taken in list order as encoders are free; entries appended
     // meanwhile are taken as well.
     for (Slot& slot : slots_) {
-      while (!slot.entry && !startFailed && v_.form.Tag() == 0 && next_ < v_.list.Count()) {
+      while (!slot.entry && !startFailed_ && v_.form.Tag() == 0 && next_ < v_.list.Count()) {
         const int i = next_++;
-        const Begin b = BeginEntry(i, slot, optionText, hideConsole, Parallel());
+        const Begin b = BeginEntry(i, slot);
         if (b == Begin::Failed) ++handled_;
         if (b == Begin::StartFailed) {
           // The run ends here: the encoders still going are stopped, and
           // what they wrote is deleted.
-          startFailed = true;
+          startFailed_ = true;
           StopAll();
         }
       }
@@ -453,7 +527,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
   for (auto& f : failures_) failed_.push_back(std::move(f.second));
   slots_.clear();
   temps_.AllGone();
-  if (startFailed) return End::StartFailed;
+  if (startFailed_) return End::StartFailed;
   return v_.form.Tag() == 0 ? End::Finished : End::Stopped;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/services.h"
+#include "app/source_preparation.h"
 #include "app/temp_outputs.h"
 #include "ui/ui.h"
 
@@ -32,7 +33,10 @@ std::string ExitCodeReason(int code);
 // several encoders at once, the next entry starts as soon as one is free. A
 // stop is honoured, and the entries that failed are collected with their
 // reasons. An MP3 source is decoded here and handed to the encoder as a WAV
-// stream on its standard input. Each encoder writes into a temporary file
+// stream on its standard input; the first look at a source (is it MP3, its
+// tags, the decoder's pass over it) runs on a thread of its own while the
+// window goes on answering and the other encoders go on with the entries
+// after it. Each encoder writes into a temporary file
 // beside its output, which takes the output's place only when the encoder
 // ended well and wrote something; the output's name is untouched otherwise.
 class EncodeRun {
@@ -90,9 +94,19 @@ class EncodeRun {
     std::unique_ptr<port::Process> owned;  // the records made for this run beside the program's own
     std::unique_ptr<Entry> entry;
   };
-  enum class Begin { Started, Failed, StartFailed };
-  // Builds the entry at index i and starts its encoder in the slot, or fails it.
-  Begin BeginEntry(int i, Slot& slot, const std::string& optionText, bool hideConsole, bool belowNormal);
+  enum class Begin { Started, Preparing, Failed, StartFailed };
+  // Builds the entry at index i and claims its output; then starts the first
+  // look at its source in the slot, or its encoder, or fails it.
+  Begin BeginEntry(int i, Slot& slot);
+  // Starts the entry's encoder in the slot (fed by the decoder of prepared,
+  // for an MP3), or fails it.
+  Begin Launch(Slot& slot, std::unique_ptr<Entry> entry, SourcePreparation::Result* prepared);
+  // The first look at the slot's source is over: its encoder starts, or the
+  // entry fails, or (stopped) it is dropped.
+  void Prepared(Slot& slot);
+  // The labels (and with one encoder, the bar) for the entry that starts or
+  // fails now: lblNowCount gives the number of the latest started.
+  void ShowEntry(int index, const std::string& source);
   // The encoder of the slot has ended with code (kStillActive: given up on).
   void FinishEntry(Slot& slot, int code);
   // One wait for any encoder's end or for input, after handling the input;
@@ -123,6 +137,9 @@ class EncodeRun {
   View v_;
   TempOutputs& temps_;
   std::vector<Slot> slots_;
+  std::string optionText_;  // fixed for the run
+  bool hideConsole_ = true;
+  bool startFailed_ = false;                       // an encoder could not be started: the run ends
   int handled_ = 0;                                // entries finished (done or failed) in this run
   int next_ = 0;                                   // the list position of the first entry not taken yet
   int shownTotal_ = -1;                            // the total the view shows

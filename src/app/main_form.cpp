@@ -106,8 +106,8 @@ void TOggEncodeF::FormShow() {
     }
   } listen{*this};
   // What a killed run left beside its outputs goes once the window is up.
-  s_.app.Post([this] {
-    if (!run_) temps_.RemoveAbandoned();
+  s_.app.Post([this, alive = std::weak_ptr<int>(alive_)] {
+    if (alive.lock()) temps_.RemoveAbandoned();
   });
   // Drop acceptance is switched on by the front end for a form that accepts drops.
   LoadSettings();

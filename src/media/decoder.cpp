@@ -7,12 +7,18 @@ namespace media {
 const char* const kCannotOpenMp3 = "MP3 ファイルとして開けません";
 const char* const kCannotDecodeMp3 = "MP3 をデコードできません";
 const char* const kMp3EndedEarly = "MP3 のデコードが途中で終わりました";
+const char* const kMp3Cancelled = "MP3 を開くのを取りやめました";
 
 bool Decoder::Open(const std::string& path) {
   format_ = {};
   delivered_ = 0;
   reason_.clear();
   open_ = OpenFile(path, format_);
+  if (Cancelled()) {
+    // Whatever the platform said of a pass it was made to give up.
+    reason_ = kMp3Cancelled;
+    open_ = false;
+  }
   if (open_ && (format_.channels <= 0 || format_.rate == 0)) {
     Fail(kCannotOpenMp3);
     open_ = false;

@@ -3,6 +3,7 @@
 // has its own implementation (platform/posix, platform/win32).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ struct PcmFormat {
 extern const char* const kCannotOpenMp3;    // the file could not be opened as MP3
 extern const char* const kCannotDecodeMp3;  // decoding stopped with an error
 extern const char* const kMp3EndedEarly;    // fewer samples than counted at the start
+extern const char* const kMp3Cancelled;     // Cancel ended the Open
 
 class Decoder {
  public:
@@ -27,8 +29,11 @@ class Decoder {
 
   // Opens the file (a path in the program's 8-bit text) and learns its format
   // with the exact number of frames, which may take a pass over the whole
-  // file. False, with a reason, on failure.
+  // file. False, with a reason, on failure. May run on any one thread.
   bool Open(const std::string& path);
+  // Asks an Open in progress on another thread to give up as soon as the
+  // platform lets it; that Open then fails. Any thread.
+  void Cancel() { cancelled_ = true; }
   const PcmFormat& Format() const { return format_; }
 
   // Up to bytes of PCM into buffer; 0 at the end or on a failure. All reads
@@ -48,8 +53,11 @@ class Decoder {
   // 0 at the end of the stream, or after calling Fail.
   virtual size_t Decode(char* buffer, size_t bytes) = 0;
   void Fail(std::string reason);
+  // Cancel was called: a long Open looks at this as it goes.
+  bool Cancelled() const { return cancelled_; }
 
  private:
+  std::atomic<bool> cancelled_{false};
   PcmFormat format_;
   uint64_t delivered_ = 0;
   bool open_ = false;

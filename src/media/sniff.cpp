@@ -1,5 +1,7 @@
 #include "media/sniff.h"
 
+#include <string>
+
 namespace media {
 
 namespace {
@@ -90,34 +92,41 @@ size_t Id3v2TagSize(std::string_view head) {
   return 10 + size_t{size} + footer;
 }
 
-size_t HeadBytesWanted(std::string_view first10) {
+bool LooksLikeMp3(ByteReader& file) {
   // Two of the longest frames (layer II at 384 kbit/s and 32 kHz: 1728 bytes)
-  // and the zero padding some taggers leave after a tag.
-  return Id3v2TagSize(first10) + 4096;
-}
-
-bool LooksLikeMp3(std::string_view head) {
-  size_t pos = 0;
-  // Files with a second tag after the first are known; each is skipped.
-  for (int tags = 0; tags < 4; ++tags) {
-    const size_t tag = Id3v2TagSize(head.substr(pos));
+  // fit in one read.
+  constexpr size_t kWindow = 4096;
+  // Files with a second tag after the first are known; each is passed over.
+  constexpr int kMostTags = 4;
+  uint64_t pos = 0;
+  std::string window = file.Read(0, kWindow);
+  bool tagged = false;
+  for (int tags = 0; tags < kMostTags; ++tags) {
+    const size_t tag = Id3v2TagSize(window);
     if (tag == 0) break;
-    if (tag >= head.size() - pos) return true;  // the head ends inside the tag
+    tagged = true;
     pos += tag;
+    window = file.Read(pos, kWindow);
+    if (window.empty()) return true;  // the file ends inside the tag, or with it
   }
-  if (pos > 0) {
+  if (tagged) {
     // Some taggers pad after the tag's stated end.
-    const size_t frame = head.find_first_not_of('\0', pos);
-    if (frame == std::string_view::npos) return true;
-    pos = frame;
+    const size_t frame = window.find_first_not_of('\0');
+    if (frame == std::string::npos) return true;
+    if (frame > 0) window = file.Read(pos + frame, kWindow);
   }
-  const auto first = ParseFrameHeader(head.substr(pos));
+  const auto first = ParseFrameHeader(window);
   if (!first) return false;
-  const size_t next = pos + first->length;
-  if (next + 4 > head.size()) return true;
-  const auto second = ParseFrameHeader(head.substr(next));
+  const size_t next = first->length;
+  if (next + 4 > window.size()) return true;  // the file ends before the next frame
+  const auto second = ParseFrameHeader(std::string_view(window).substr(next));
   return second && second->version == first->version && second->layer == first->layer &&
          second->sampleRate == first->sampleRate;
+}
+
+bool LooksLikeMp3(std::string_view bytes) {
+  MemoryReader file(bytes);
+  return LooksLikeMp3(file);
 }
 
 }  // namespace media

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "media/byte_reader.h"
+
 namespace media {
 
 // One MPEG audio frame header (MPEG 1, 2 or 2.5; layer I, II or III).
@@ -42,15 +44,14 @@ constexpr uint32_t kDecoderDelay = 529;
 // 0 when there is none. Needs the first 10 bytes only.
 size_t Id3v2TagSize(std::string_view head);
 
-// How many bytes from the start of the file LooksLikeMp3 and ReadTags want:
-// the whole ID3v2 tag, when there is one, and room for two frames after it.
-// Needs the first 10 bytes.
-size_t HeadBytesWanted(std::string_view first10);
-
-// The file is MP3 by its content: an MPEG audio frame at its start, after an
-// ID3v2 tag when there is one; when the head holds the frame's successor too,
-// it must be a frame of the same kind. A head that ends inside an ID3v2 tag
-// counts as MP3 on the tag alone. The file name plays no part.
-bool LooksLikeMp3(std::string_view head);
+// The file is MP3 by its content: an MPEG audio frame at its start, after the
+// ID3v2 tags when there are any (each passed over by its size, unread, and
+// the zero padding some taggers leave after one); when the frame's successor
+// lies within a few kilobytes, it must be a frame of the same kind. A file
+// that ends inside an ID3v2 tag counts as MP3 on the tag alone. The file name
+// plays no part.
+bool LooksLikeMp3(ByteReader& file);
+// The same over a file held in memory.
+bool LooksLikeMp3(std::string_view bytes);
 
 }  // namespace media

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "media/sniff.h"
 
@@ -29,15 +30,14 @@ std::optional<uint32_t> Syncsafe(Bytes s, size_t at) {
   return v;
 }
 
-// Undoes unsynchronisation: every 0xFF 0x00 was written for a 0xFF.
-std::string Resync(Bytes s) {
-  std::string out;
-  out.reserve(s.size());
+// Undoes unsynchronisation in place: every 0xFF 0x00 was written for a 0xFF.
+void Resync(std::string& s) {
+  size_t to = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (Byte(s, i) == 0xFF && i + 1 < s.size() && s[i + 1] == '\0') ++i;
+    s[to++] = s[i];
+    if (static_cast<uint8_t>(s[i]) == 0xFF && i + 1 < s.size() && s[i + 1] == '\0') ++i;
   }
-  return out;
+  s.resize(to);
 }
 
 void AppendUtf8(std::string& out, uint32_t c) {
@@ -118,27 +118,45 @@ std::string FromUtf16(Bytes s, bool bigEndian) {
   return out;
 }
 
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when there is none:
+// overlong forms, surrogates and values past U+10FFFF are ill-formed too.
+size_t Utf8SequenceAt(Bytes s, size_t i) {
+  const uint8_t b = Byte(s, i);
+  const size_t n = b < 0x80                   ? 1
+                   : (b >= 0xC2 && b <= 0xDF) ? 2
+                   : (b >= 0xE0 && b <= 0xEF) ? 3
+                   : (b >= 0xF0 && b <= 0xF4) ? 4
+                                              : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (size_t k = 1; k < n; ++k) {
+    const uint8_t t = Byte(s, i + k);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF))) return 0;
+  return n;
+}
+
+bool WellFormedUtf8(Bytes s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8SequenceAt(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+bool Ascii(Bytes s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
 // UTF-8 as given, with every ill-formed sequence replaced.
 std::string FromUtf8(Bytes s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    const uint8_t b = Byte(s, i);
-    size_t n = b < 0x80                   ? 1
-               : (b >= 0xC2 && b <= 0xDF) ? 2
-               : (b >= 0xE0 && b <= 0xEF) ? 3
-               : (b >= 0xF0 && b <= 0xF4) ? 4
-                                          : 0;
-    uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = n != 0 && i + n <= s.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      const uint8_t t = Byte(s, i + k);
-      ok = (t & 0xC0) == 0x80;
-      c = (c << 6) | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are ill-formed too.
-    if (ok && ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF))))
-      ok = false;
-    if (ok) {
+    const size_t n = Utf8SequenceAt(s, i);
+    if (n > 0) {
       out.append(s.substr(i, n));
       i += n;
     } else {
@@ -149,46 +167,64 @@ std::string FromUtf8(Bytes s) {
   return out;
 }
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0' || s.back() == '\t')) s.pop_back();
-  return s;
+bool BlankAtEnd(char c) { return c == ' ' || c == '\0' || c == '\t'; }
+bool BlankAtStart(char c) { return c == ' ' || c == '\t'; }
+
+// Blanks off both ends, in place.
+void Trim(std::string& s) {
+  while (!s.empty() && BlankAtEnd(s.back())) s.pop_back();
+  size_t start = 0;
+  while (start < s.size() && BlankAtStart(s[start])) ++start;
+  s.erase(0, start);
 }
 
 std::string TrimBoth(std::string s) {
-  s = TrimRight(std::move(s));
-  const size_t start = s.find_first_not_of(" \t");
-  return start == std::string::npos ? std::string() : s.substr(start);
+  Trim(s);
+  return s;
 }
 
 // The first non-empty value of a text frame (version 2.4 separates several
-// values with the encoding's terminator), in UTF-8.
-std::string TextFrame(Bytes data, const TagReadOptions& options) {
+// values with the encoding's terminator), in UTF-8. Text that is UTF-8 as it
+// stands (ASCII, or well-formed UTF-8 where the frame says so) is cut out of
+// the frame's own bytes rather than copied, so that a long value is held once.
+std::string TextFrame(std::string&& data, const TagReadOptions& options) {
   if (data.empty()) return {};
   const uint8_t encoding = Byte(data, 0);
-  data.remove_prefix(1);
   const bool wide = encoding == 1 || encoding == 2;
-  while (!data.empty()) {
+  size_t pos = 1;
+  while (pos < data.size()) {
     size_t end = data.size(), next = data.size();
     if (wide) {
-      for (size_t i = 0; i + 1 < data.size(); i += 2) {
+      for (size_t i = pos; i + 1 < data.size(); i += 2) {
         if (data[i] == '\0' && data[i + 1] == '\0') {
           end = i;
           next = i + 2;
           break;
         }
       }
-    } else if (const size_t z = data.find('\0'); z != Bytes::npos) {
+    } else if (const size_t z = data.find('\0', pos); z != std::string::npos) {
       end = z;
       next = z + 1;
     }
-    const Bytes value = data.substr(0, end);
-    std::string text = encoding == 0   ? FromLatin1(value, options)
-                       : wide          ? FromUtf16(value, encoding == 2)
-                       : encoding == 3 ? FromUtf8(value)
-                                       : std::string();
-    text = TrimBoth(std::move(text));
-    if (!text.empty()) return text;
-    data.remove_prefix(next);
+    const Bytes value = Bytes(data).substr(pos, end - pos);
+    if ((encoding == 0 && Ascii(value)) || (encoding == 3 && WellFormedUtf8(value))) {
+      size_t first = 0, last = value.size();
+      while (last > first && BlankAtEnd(value[last - 1])) --last;
+      while (first < last && BlankAtStart(value[first])) ++first;
+      if (first < last) {
+        data.erase(pos + last);
+        data.erase(0, pos + first);
+        return std::move(data);
+      }
+    } else {
+      std::string text = encoding == 0   ? FromLatin1(value, options)
+                         : wide          ? FromUtf16(value, encoding == 2)
+                         : encoding == 3 ? FromUtf8(value)
+                                         : std::string();
+      Trim(text);
+      if (!text.empty()) return text;
+    }
+    pos = next;
   }
   return {};
 }
@@ -236,129 +272,212 @@ std::string YearText(const std::string& s) {
   return s.substr(0, n);
 }
 
-enum class Field { None, Title, Artist, Album, Track, Year, Genre };
-
-Field FieldOf(Bytes id) {
-  static constexpr struct {
-    const char* id;
-    Field field;
-  } kIds[] = {{"TIT2", Field::Title}, {"TT2", Field::Title}, {"TPE1", Field::Artist}, {"TP1", Field::Artist},
-              {"TALB", Field::Album}, {"TAL", Field::Album}, {"TRCK", Field::Track},  {"TRK", Field::Track},
-              {"TDRC", Field::Year},  {"TYER", Field::Year}, {"TYE", Field::Year},    {"TCON", Field::Genre},
-              {"TCO", Field::Genre}};
-  for (const auto& k : kIds)
-    if (id == k.id) return k.field;
-  return Field::None;
+std::string PlainText(std::string&& data, const TagReadOptions& options) { return TextFrame(std::move(data), options); }
+std::string Track(std::string&& data, const TagReadOptions& options) {
+  return TrackText(TextFrame(std::move(data), options));
+}
+std::string Year(std::string&& data, const TagReadOptions& options) {
+  return YearText(TextFrame(std::move(data), options));
+}
+std::string Genre(std::string&& data, const TagReadOptions& options) {
+  return GenreText(TextFrame(std::move(data), options));
 }
 
-void Store(Tags& tags, Field field, const std::string& text) {
-  std::string* slot = nullptr;
-  std::string value;
-  switch (field) {
-    case Field::Title:
-      slot = &tags.title;
-      value = text;
-      break;
-    case Field::Artist:
-      slot = &tags.artist;
-      value = text;
-      break;
-    case Field::Album:
-      slot = &tags.album;
-      value = text;
-      break;
-    case Field::Track:
-      slot = &tags.track;
-      value = TrackText(text);
-      break;
-    case Field::Year:
-      slot = &tags.year;
-      value = YearText(text);
-      break;
-    case Field::Genre:
-      slot = &tags.genre;
-      value = GenreText(text);
-      break;
-    case Field::None:
-      return;
-  }
-  if (slot->empty()) *slot = value;  // the first frame of a kind counts
+// A frame the reader keeps: its id (four characters in 2.3 and 2.4, three in
+// 2.2), the most bytes it may hold to be read, the place it fills, and how its
+// data (after the bytes its flags add) becomes that place's text. The first
+// frame of a kind counts: once its place is filled, later ones are passed
+// over unread. Keeping another frame is one more row.
+struct KeptFrame {
+  std::string_view id;
+  size_t limit;
+  std::string Tags::*place;
+  std::string (*read)(std::string&& data, const TagReadOptions& options);
+};
+
+constexpr KeptFrame kKept[] = {
+    {"TIT2", kTextFrameLimit, &Tags::title, PlainText},  {"TT2", kTextFrameLimit, &Tags::title, PlainText},
+    {"TPE1", kTextFrameLimit, &Tags::artist, PlainText}, {"TP1", kTextFrameLimit, &Tags::artist, PlainText},
+    {"TALB", kTextFrameLimit, &Tags::album, PlainText},  {"TAL", kTextFrameLimit, &Tags::album, PlainText},
+    {"TRCK", kTextFrameLimit, &Tags::track, Track},      {"TRK", kTextFrameLimit, &Tags::track, Track},
+    {"TDRC", kTextFrameLimit, &Tags::year, Year},        {"TYER", kTextFrameLimit, &Tags::year, Year},
+    {"TYE", kTextFrameLimit, &Tags::year, Year},         {"TCON", kTextFrameLimit, &Tags::genre, Genre},
+    {"TCO", kTextFrameLimit, &Tags::genre, Genre},
+};
+
+const KeptFrame* Kept(Bytes id) {
+  for (const KeptFrame& k : kKept)
+    if (id == k.id) return &k;
+  return nullptr;
 }
 
 bool IsFrameIdChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-Tags ReadId3v2(Bytes head, const TagReadOptions& options) {
-  Tags tags;
-  const size_t tagSize = Id3v2TagSize(head);
-  if (tagSize == 0) return tags;
-  const int major = Byte(head, 3);
-  const uint8_t flags = Byte(head, 5);
-  if (major < 2 || major > 4) return tags;
-  if (major == 2 && (flags & 0x40)) return tags;  // 2.2's compression was never defined
-  const size_t bodyEnd = std::min(head.size(), 10 + static_cast<size_t>(Syncsafe(head, 6).value_or(0)));
-  std::string body(head.substr(10, bodyEnd - 10));
-  if ((flags & 0x80) && major < 4) body = Resync(body);  // 2.4 marks it frame by frame
-  const Bytes b = body;
+// The tag's frames as the reader sees them, taken from the file a window at a
+// time. With unsynchronisation of the whole tag (2.2 and 2.3: the frames and
+// their sizes are those of the tag with every 0xFF 0x00 made 0xFF) the bytes
+// are undone as they pass, so everything is read, a window at a time; without
+// it, what is passed over is never read.
+class TagBody {
+ public:
+  TagBody(ByteReader& file, uint64_t begin, uint64_t end, bool unsync)
+      : file_(file), pos_(begin), end_(end), unsync_(unsync) {}
 
-  size_t pos = 0;
-  if ((flags & 0x40) && major >= 3) {
-    if (b.size() < 4) return tags;
-    size_t extended;
-    if (major == 3) {
-      extended = size_t{BigEndian(b, 0, 4)} + 4;  // 2.3's size leaves out its own 4 bytes
-    } else {
-      const auto size = Syncsafe(b, 0);
-      if (!size) return tags;
-      extended = *size;
+  // The next n bytes (n no more than a kept frame's limit); fewer when the
+  // tag or the file ends first.
+  std::string Take(size_t n) {
+    if (unsync_) {
+      std::string out;
+      out.reserve(n);
+      while (out.size() < n) {
+        const int c = NextUnsynced();
+        if (c < 0) break;
+        out += static_cast<char>(c);
+      }
+      return out;
     }
-    if (extended > b.size()) return tags;
-    pos = extended;
+    n = static_cast<size_t>(std::min<uint64_t>(n, end_ - pos_));
+    if (!InWindow(pos_, n)) {
+      // A piece larger than the window is read on its own, into the string
+      // that is handed on.
+      if (n > kWindow) {
+        std::string out = file_.Read(pos_, n);
+        pos_ += out.size();
+        return out;
+      }
+      Fill();
+    }
+    const size_t at = static_cast<size_t>(pos_ - windowAt_);
+    std::string out = window_.substr(at, std::min(n, window_.size() - at));
+    pos_ += out.size();
+    return out;
   }
 
-  const size_t header = major == 2 ? 6 : 10, idLength = major == 2 ? 3 : 4;
-  while (pos + header <= b.size()) {
-    const Bytes id = b.substr(pos, idLength);
+  // Passes over n bytes; false when the tag or the file ends first.
+  bool Skip(uint64_t n) {
+    if (!unsync_) {
+      if (n > end_ - pos_) return false;
+      pos_ += n;
+      return true;
+    }
+    for (; n > 0; --n)
+      if (NextUnsynced() < 0) return false;
+    return true;
+  }
+
+  // The most bytes the tag can still give (exactly these without
+  // unsynchronisation, unless the file ends first).
+  uint64_t MostLeft() const { return end_ - pos_; }
+
+ private:
+  static constexpr size_t kWindow = 4096;
+
+  bool InWindow(uint64_t at, size_t n) const { return at >= windowAt_ && at - windowAt_ + n <= window_.size(); }
+  bool Fill() {
+    windowAt_ = pos_;
+    window_ = file_.Read(pos_, static_cast<size_t>(std::min<uint64_t>(kWindow, end_ - pos_)));
+    return !window_.empty();
+  }
+  // The next byte of the tag with its unsynchronisation undone, or -1 at its end.
+  int NextUnsynced() {
+    while (pos_ < end_) {
+      if (!InWindow(pos_, 1) && !Fill()) return -1;
+      const uint8_t c = static_cast<uint8_t>(window_[static_cast<size_t>(pos_++ - windowAt_)]);
+      if (afterFF_ && c == 0) {
+        afterFF_ = false;
+        continue;
+      }
+      afterFF_ = c == 0xFF;
+      return c;
+    }
+    return -1;
+  }
+
+  ByteReader& file_;
+  uint64_t pos_, end_;  // the next byte of the file to give, and the tag's end
+  const bool unsync_;
+  bool afterFF_ = false;
+  std::string window_;  // bytes of the file from windowAt_ on
+  uint64_t windowAt_ = 0;
+};
+
+// Compressed or encrypted frames are passed over without reading them.
+bool Sealed(int major, uint8_t format) { return (major == 3 && (format & 0xC0)) || (major == 4 && (format & 0x0C)); }
+
+// The frame's data without the bytes its flags put before it (a group byte, a
+// data length indicator), with a frame's own unsynchronisation (2.4) undone;
+// false when those bytes are missing.
+bool Unwrap(int major, uint8_t format, bool tagUnsync, std::string& data) {
+  if (major == 3 && (format & 0x20)) {  // a group byte
+    if (data.empty()) return false;
+    data.erase(0, 1);
+  } else if (major == 4) {
+    if (format & 0x40) {
+      if (data.empty()) return false;
+      data.erase(0, 1);
+    }
+    if (format & 0x01) {  // the data length indicator
+      if (data.size() < 4) return false;
+      data.erase(0, 4);
+    }
+    if ((format & 0x02) || tagUnsync) Resync(data);
+  }
+  return true;
+}
+
+Tags ReadId3v2(ByteReader& file, const TagReadOptions& options) {
+  Tags tags;
+  const std::string header = file.Read(0, 10);
+  if (Id3v2TagSize(header) == 0) return tags;
+  const int major = Byte(header, 3);
+  const uint8_t flags = Byte(header, 5);
+  if (major < 2 || major > 4) return tags;
+  if (major == 2 && (flags & 0x40)) return tags;  // 2.2's compression was never defined
+  // 2.4 marks unsynchronisation frame by frame, the older versions for the whole tag.
+  const bool tagUnsync = (flags & 0x80) != 0;
+  TagBody body(file, 10, 10 + uint64_t{*Syncsafe(header, 6)}, tagUnsync && major < 4);
+
+  if ((flags & 0x40) && major >= 3) {
+    const std::string size = body.Take(4);
+    if (size.size() < 4) return tags;
+    uint64_t rest;  // the extended header after its size
+    if (major == 3) {
+      rest = BigEndian(size, 0, 4);  // 2.3's size leaves out its own 4 bytes
+    } else {
+      const auto whole = Syncsafe(size, 0);
+      if (!whole || *whole < 4) return tags;
+      rest = *whole - 4;
+    }
+    if (rest > body.MostLeft() || !body.Skip(rest)) return tags;
+  }
+
+  const size_t headerSize = major == 2 ? 6 : 10, idLength = major == 2 ? 3 : 4;
+  while (true) {
+    const std::string frame = body.Take(headerSize);
+    if (frame.size() < headerSize) break;
+    const Bytes id = Bytes(frame).substr(0, idLength);
     if (!std::all_of(id.begin(), id.end(), IsFrameIdChar)) break;  // padding or garbage
-    size_t size;
+    uint64_t size;
     if (major == 2) {
-      size = BigEndian(b, pos + 3, 3);
+      size = BigEndian(frame, 3, 3);
     } else if (major == 3) {
-      size = BigEndian(b, pos + 4, 4);
+      size = BigEndian(frame, 4, 4);
     } else {
       // Some writers put plain sizes into 2.4 tags; a byte with its top bit
       // set can only be one of those.
-      size = Syncsafe(b, pos + 4).value_or(BigEndian(b, pos + 4, 4));
+      size = Syncsafe(frame, 4).value_or(BigEndian(frame, 4, 4));
     }
-    if (size > b.size() - pos - header) break;  // a frame beyond the tag
-    Bytes data = b.substr(pos + header, size);
-    const uint8_t format = major == 2 ? 0 : Byte(b, pos + 9);
-    pos += header + size;
-    const Field field = FieldOf(id);
-    if (field == Field::None) continue;
-
-    std::string resynced;
-    if (major == 3) {
-      if (format & 0xC0) continue;  // compressed or encrypted
-      if (format & 0x20) {          // a group byte
-        if (data.empty()) continue;
-        data.remove_prefix(1);
-      }
-    } else if (major == 4) {
-      if (format & 0x0C) continue;  // compressed or encrypted
-      if (format & 0x40) {
-        if (data.empty()) continue;
-        data.remove_prefix(1);
-      }
-      if (format & 0x01) {  // the data length indicator
-        if (data.size() < 4) continue;
-        data.remove_prefix(4);
-      }
-      if ((format & 0x02) || (flags & 0x80)) {
-        resynced = Resync(data);
-        data = resynced;
-      }
+    if (size > body.MostLeft()) break;  // a frame beyond the tag
+    const uint8_t format = major == 2 ? 0 : Byte(frame, 9);
+    const KeptFrame* kept = Kept(id);
+    if (!kept || !(tags.*kept->place).empty() || size > kept->limit || Sealed(major, format)) {
+      if (!body.Skip(size)) break;
+      continue;
     }
-    Store(tags, field, TextFrame(data, options));
+    std::string data = body.Take(static_cast<size_t>(size));
+    if (data.size() < size) break;  // the file ends inside the frame
+    if (!Unwrap(major, format, tagUnsync, data)) continue;
+    tags.*kept->place = kept->read(std::move(data), options);
   }
   return tags;
 }
@@ -387,12 +506,17 @@ Tags ReadId3v1(Bytes tail, const TagReadOptions& options) {
 
 }  // namespace
 
-Tags ReadTags(std::string_view head, std::string_view last128, const TagReadOptions& options) {
-  Tags tags = ReadId3v2(head, options);
+Tags ReadTags(ByteReader& file, std::string_view last128, const TagReadOptions& options) {
+  Tags tags = ReadId3v2(file, options);
   const Tags v1 = ReadId3v1(last128, options);
   for (auto member : {&Tags::title, &Tags::artist, &Tags::album, &Tags::track, &Tags::year, &Tags::genre})
     if ((tags.*member).empty()) tags.*member = v1.*member;
   return tags;
+}
+
+Tags ReadTags(std::string_view head, std::string_view last128, const TagReadOptions& options) {
+  MemoryReader file(head);
+  return ReadTags(file, last128, options);
 }
 
 std::optional<std::string_view> GenreName(int number) {

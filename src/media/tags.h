@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "media/byte_reader.h"
+
 namespace media {
 
 // Tag texts in UTF-8; an empty text is a tag the file does not have.
@@ -34,10 +36,17 @@ struct TagReadOptions {
   Cp932ToUtf8 cp932;  // without it, Latin-1 stays Latin-1
 };
 
-// The tags of a file from its first bytes (HeadBytesWanted of sniff.h says how
-// many: the whole ID3v2 tag) and its last 128 bytes (ID3v1). ID3v2 comes
-// first; ID3v1 fills in what ID3v2 did not give. Any bytes are safe.
+// The tags of a file: its ID3v2 tag (versions 2.2 to 2.4) read piece by piece
+// through file, frames of no use passed over unread, and ID3v1 from its last
+// 128 bytes. ID3v2 comes first; ID3v1 fills in what ID3v2 did not give. Any
+// bytes are safe.
+Tags ReadTags(ByteReader& file, std::string_view last128, const TagReadOptions& options = {});
+// The same over the file's first bytes (as many as there are) in memory.
 Tags ReadTags(std::string_view head, std::string_view last128, const TagReadOptions& options = {});
+
+// The most bytes a text frame may hold to be read; a larger one is passed
+// over as if it were not there.
+constexpr size_t kTextFrameLimit = 64 * 1024;
 
 // The ID3v1 genre name of a number (0 to 191), or nothing.
 std::optional<std::string_view> GenreName(int number);

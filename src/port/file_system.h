@@ -48,7 +48,8 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Up to size bytes of the file from offset (a negative offset counts from
   // its end; a file shorter than that is read from its start); fewer at its
-  // end; nothing when it cannot be read.
+  // end; nothing when it cannot be read. The run calls it from threads of its
+  // own.
   virtual std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) = 0;
 
   enum class Created { Yes, Exists, Failed };

@@ -4,13 +4,16 @@
 #include "harness.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "encode/command_line.h"
 #include "platform/win32/mp3_decoder.h"
+#include "widgets/folder_dialog.h"
 
 namespace {
 
@@ -230,6 +233,81 @@ TEST(QuoteArgument, RoundTripsThroughCommandLineToArgvW) {
     EXPECT_STREQ(next, "next");
     LocalFree(argv);
   }
+}
+
+// The platform's decoder, noting the thread each Open ran on.
+class ThreadNoting : public media::Decoder {
+ public:
+  ThreadNoting(std::unique_ptr<media::Decoder> inner, std::mutex& m, std::vector<DWORD>& threads)
+      : inner_(std::move(inner)), m_(m), threads_(threads) {}
+
+ protected:
+  bool OpenFile(const std::string& path, media::PcmFormat& format) override {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      threads_.push_back(GetCurrentThreadId());
+    }
+    if (!inner_->Open(path)) {
+      Fail(inner_->Reason());
+      return false;
+    }
+    format = inner_->Format();
+    return true;
+  }
+  size_t Decode(char* buffer, size_t bytes) override {
+    const size_t n = inner_->Read(buffer, bytes);
+    if (inner_->Failed()) Fail(inner_->Reason());
+    return n;
+  }
+
+ private:
+  std::unique_ptr<media::Decoder> inner_;
+  std::mutex& m_;
+  std::vector<DWORD>& threads_;
+};
+
+TEST_F(Voice, Mp3sOpenOffTheWindowsThreadWhichKeepsItsComApartment) {
+  // The window's thread in a single-threaded apartment, as WinMain puts it.
+  const HRESULT mine = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ASSERT_TRUE(SUCCEEDED(mine));
+  std::mutex m;
+  std::vector<DWORD> openedOn;
+  services->newDecoder = [&] { return std::make_unique<ThreadNoting>(win32::NewMp3Decoder(), m, openedOn); };
+  win32::SetMp3Backend(win32::Mp3Backend::MediaFoundation);
+  const uint32_t frames = 44100 + 55;
+  const std::string mp3 = LameBytes(Wav(44100, 2, frames), "-b 128");
+  ASSERT_GT(mp3.size(), 1000u);
+  for (const char* n : {"a.mp3", "b.mp3", "c.mp3"}) {
+    WriteBytes(dir + "\\" + n, mp3);
+    List().Append(dir + "\\" + n);
+  }
+  SetEnvironmentVariableA("BRIMVALE_TEST_STDIN", "1");
+  ClickStart();
+  Clean();
+
+  const std::string whole = std::to_string(frames) + " " + std::to_string(frames);
+  EXPECT_EQ(LogLines("\n" + harness::ReadAll(logPath), "stdin"), std::vector<std::string>(3, whole));
+  EXPECT_EQ(List().Count(), 0);
+  ASSERT_EQ(openedOn.size(), 3u);
+  for (DWORD t : openedOn) EXPECT_NE(t, GetCurrentThreadId()) << "a decoder opened on the window's thread";
+  // Still in its apartment: joining it again says so (S_OK would mean that
+  // the run took the thread out of COM, RPC_E_CHANGED_MODE that it moved it).
+  const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  EXPECT_EQ(again, S_FALSE);
+  if (SUCCEEDED(again)) CoUninitialize();
+  // The folder browser, which needs it, still opens.
+  widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
+  bool shown = false;
+  harness::Ticker ticker([&] {
+    HWND box = harness::FindMessageBox();
+    if (!box) return false;
+    shown = true;
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_TRUE(shown);
+  CoUninitialize();
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ bool PosixFileSystem::Exists(const std::string& path) {
 }
 
 std::optional<std::string> PosixFileSystem::ReadBytes(const std::string& path, int64_t offset, size_t size) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for
+  // good; only a regular file is read, and there the flag changes nothing.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

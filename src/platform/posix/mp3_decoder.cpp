@@ -1,7 +1,9 @@
 #include "platform/posix/mp3_decoder.h"
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,7 +26,9 @@ class Mpg123Decoder : public media::Decoder {
     int err = MPG123_OK;
     handle_ = mpg123_new(nullptr, &err);
     if (!handle_) return Failure(media::kCannotOpenMp3, mpg123_plain_strerror(err));
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // The tags are read elsewhere: libmpg123 would hold a whole ID3v2 tag in
+    // memory (hundreds of megabytes, if the tag claims them), so it passes over it.
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
     // 16-bit samples at the file's own rate and channel count.
     mpg123_format_none(handle_);
     const long* rates = nullptr;
@@ -33,7 +37,13 @@ class Mpg123Decoder : public media::Decoder {
     for (size_t i = 0; i < count; ++i)
       mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    if (mpg123_open(handle_, path.c_str()) != MPG123_OK) return Failure(media::kCannotOpenMp3, Error());
+    // The file is read through our own calls, so that Cancel ends the scan
+    // below at its next read.
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return Failure(media::kCannotOpenMp3, std::strerror(errno));
+    if (mpg123_replace_reader_handle(handle_, &Mpg123Decoder::ReadFd, &Mpg123Decoder::SeekFd, nullptr) != MPG123_OK ||
+        mpg123_open_handle(handle_, this) != MPG123_OK)
+      return Failure(media::kCannotOpenMp3, Error());
     // Without the scan a VBR file with no Xing header gets a length estimated
     // from its first frame: far too short, and the encoder would stop there.
     if (mpg123_scan(handle_) != MPG123_OK) return Failure(media::kCannotOpenMp3, Error());
@@ -83,6 +93,21 @@ class Mpg123Decoder : public media::Decoder {
 
   std::string Error() const { return handle_ ? mpg123_strerror(handle_) : ""; }
 
+  static mpg123_ssize_t ReadFd(void* self, void* buffer, size_t bytes) {
+    auto* d = static_cast<Mpg123Decoder*>(self);
+    if (d->Cancelled()) {
+      errno = ECANCELED;
+      return -1;
+    }
+    ssize_t n;
+    do n = read(d->fd_, buffer, bytes);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+  static off_t SeekFd(void* self, off_t offset, int whence) {
+    return lseek(static_cast<Mpg123Decoder*>(self)->fd_, offset, whence);
+  }
+
   static void SwapToLittleEndian(char* buffer, size_t bytes) {
     const uint16_t probe = 1;
     unsigned char first;
@@ -92,13 +117,17 @@ class Mpg123Decoder : public media::Decoder {
   }
 
   void Close() {
-    if (!handle_) return;
-    mpg123_close(handle_);
-    mpg123_delete(handle_);
-    handle_ = nullptr;
+    if (handle_) {
+      mpg123_close(handle_);
+      mpg123_delete(handle_);
+      handle_ = nullptr;
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
 
   mpg123_handle* handle_ = nullptr;
+  int fd_ = -1;
   media::PcmFormat format_;
 };
 

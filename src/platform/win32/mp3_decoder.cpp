@@ -86,17 +86,71 @@ void Release(T*& p) {
   p = nullptr;
 }
 
+// COM for the length of a call on the thread that makes it: the multithreaded
+// apartment, left as it was found when the call returns. A thread that is in
+// an apartment already (the window's thread is single-threaded) stays in it.
+// The source is opened on a thread of the run's own; joining COM there and
+// leaving it where the source is destroyed (the window's thread) would take
+// the window's thread out of its apartment.
+class ComForThisCall {
+ public:
+  ComForThisCall() : joined_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+  ~ComForThisCall() {
+    if (joined_) CoUninitialize();
+  }
+  ComForThisCall(const ComForThisCall&) = delete;
+  ComForThisCall& operator=(const ComForThisCall&) = delete;
+
+ private:
+  const bool joined_;
+};
+
+// Keeps the multithreaded apartment in being while a source lives, so that
+// the thread that reads it (the encoder's writer, which joins no apartment)
+// finds it there after the opening thread has left. Windows 8 and later;
+// before them Media Foundation's own threads keep it.
+class MtaInUse {
+ public:
+  MtaInUse() {
+    if (const Functions& f = Get(); f.increment) f.increment(&cookie_);
+  }
+  ~MtaInUse() {
+    if (cookie_) Get().decrement(cookie_);
+  }
+  MtaInUse(const MtaInUse&) = delete;
+  MtaInUse& operator=(const MtaInUse&) = delete;
+
+ private:
+  using Cookie = HANDLE;  // CO_MTA_USAGE_COOKIE
+  struct Functions {
+    HRESULT(WINAPI* increment)(Cookie*) = nullptr;
+    HRESULT(WINAPI* decrement)(Cookie) = nullptr;
+  };
+  static const Functions& Get() {
+    static const Functions f = [] {
+      Functions found;
+      if (HMODULE ole = GetModuleHandleW(L"ole32.dll")) {
+        found.increment = reinterpret_cast<decltype(found.increment)>(
+            reinterpret_cast<void*>(GetProcAddress(ole, "CoIncrementMTAUsage")));
+        found.decrement = reinterpret_cast<decltype(found.decrement)>(
+            reinterpret_cast<void*>(GetProcAddress(ole, "CoDecrementMTAUsage")));
+      }
+      if (!found.increment || !found.decrement) found = {};
+      return found;
+    }();
+    return f;
+  }
+  Cookie cookie_ = nullptr;
+};
+
 class MediaFoundationSource : public PcmSource {
  public:
-  ~MediaFoundationSource() override {
-    Release(reader_);
-    if (comInitialized_) CoUninitialize();
-  }
+  ~MediaFoundationSource() override { Release(reader_); }
 
   bool Open(const std::string& path, media::PcmFormat& format, std::string& reason) override {
     const MediaFoundation& mf = MediaFoundation::Get();
     if (!mf.started) return Fail(reason, "Media Foundation を使えません");
-    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    const ComForThisCall com;
     HRESULT hr = mf.createReader(Wide(path).c_str(), nullptr, &reader_);
     if (FAILED(hr)) return Fail(reason, HResultText(hr));
     reader_->SetStreamSelection(MF_SOURCE_READER_ALL_STREAMS, FALSE);
@@ -164,8 +218,8 @@ class MediaFoundationSource : public PcmSource {
     return false;
   }
 
+  MtaInUse mta_;  // released after the reader
   IMFSourceReader* reader_ = nullptr;
-  bool comInitialized_ = false;
   bool ended_ = false;
   std::vector<char> pending_;
   size_t used_ = 0;
@@ -184,14 +238,25 @@ class AcmSource : public PcmSource {
     LARGE_INTEGER size{};
     GetFileSizeEx(file_, &size);
     left_ = static_cast<uint64_t>(size.QuadPart);
-    // The frames lie between an ID3v2 tag at the start and an ID3v1 tag at the end.
+    // The frames lie between an ID3v2 tag at the start, passed over by its
+    // size unread, and an ID3v1 tag at the end.
     if (HasId3v1()) left_ -= 128;
     std::string head(static_cast<size_t>(std::min<uint64_t>(left_, 10)), '\0');
     if (!ReadExactly(head.data(), head.size())) return Fail(reason, "読み込めません");
-    const size_t more = static_cast<size_t>(std::min<uint64_t>(left_, media::HeadBytesWanted(head) - head.size()));
+    if (const size_t tag = media::Id3v2TagSize(head)) {
+      if (tag - head.size() > left_) return Fail(reason, "MPEG Layer III のフレームがありません");
+      LARGE_INTEGER skip{};
+      skip.QuadPart = static_cast<LONGLONG>(tag - head.size());
+      if (!SetFilePointerEx(file_, skip, nullptr, FILE_CURRENT)) return Fail(reason, "読み込めません");
+      left_ -= tag - head.size();
+      head.clear();
+    }
+    // Room for two of the longest frames and the zero padding some taggers
+    // leave after a tag.
+    const size_t more = static_cast<size_t>(std::min<uint64_t>(left_, 4096 - head.size()));
     head.resize(head.size() + more);
     if (!ReadExactly(head.data() + head.size() - more, more)) return Fail(reason, "読み込めません");
-    size_t start = media::Id3v2TagSize(head);
+    size_t start = 0;
     while (start < head.size() && head[start] == '\0') ++start;  // padding after the tag
     std::optional<media::FrameHeader> first;
     while (start + 4 <= head.size() && !(first = media::ParseFrameHeader(std::string_view(head).substr(start))))
@@ -368,9 +433,13 @@ class TwoPassDecoder : public media::Decoder {
       auto counter = Make();
       if (!counter->Open(path, format, reason)) return Failure(reason);
       std::vector<char> buffer(1 << 16);
-      while (const size_t n = counter->Read(buffer.data(), buffer.size(), reason)) bytes += n;
+      while (const size_t n = counter->Read(buffer.data(), buffer.size(), reason)) {
+        bytes += n;
+        if (Cancelled()) return Failure(media::kMp3Cancelled);
+      }
       if (!reason.empty()) return Failure(reason);
     }
+    if (Cancelled()) return Failure(media::kMp3Cancelled);
     media::PcmFormat again;
     source_ = Make();
     if (!source_->Open(path, again, reason)) return Failure(reason);

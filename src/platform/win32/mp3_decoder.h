@@ -22,7 +22,9 @@ bool MediaFoundationAvailable();
 
 // A decoder that decodes the file once to count its samples (the system's
 // durations are estimates) and then again to stream them. Paths are in the
-// ANSI code page.
+// ANSI code page. Open may run on any thread: it joins COM's multithreaded
+// apartment for the call only, where the thread is in none, and Cancel ends
+// the count at its next piece.
 std::unique_ptr<media::Decoder> NewMp3Decoder();
 
 // CP932 bytes in UTF-8 (MultiByteToWideChar with code page 932, strict), or
