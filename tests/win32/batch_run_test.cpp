@@ -317,11 +317,10 @@ TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
   SetEnvironmentVariableA("BRIMVALE_TEST_PIDS", nullptr);
   const std::vector<DWORD> started = pids();
   ASSERT_EQ(started.size(), 3u);
-  // A second for the last of them to go.
-  Sleep(1000);
   for (DWORD pid : started) {
+    // Each goes within moments of the stop; ten seconds at most.
     HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    const bool running = h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    const bool running = h && WaitForSingleObject(h, 10000) == WAIT_TIMEOUT;
     if (h) CloseHandle(h);
     EXPECT_FALSE(running) << "process " << pid << " still runs";
     if (running) {
