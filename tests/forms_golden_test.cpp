@@ -175,6 +175,6 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormsAsLaidOut,
                          testing::Values(Case{"OggEncodeF", &ui::MainFormDesc, kMain},
                                          Case{"EncodeOptionF", &ui::EncodeOptionFormDesc, kOptions},
                                          Case{"AboutF", &ui::AboutFormDesc, kAbout}),
-                         [](const auto& info) { return std::string(info.param.form); });
+                         [](const auto& param_info) { return std::string(param_info.param.form); });
 
 }  // namespace

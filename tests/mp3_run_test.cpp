@@ -406,7 +406,7 @@ TEST_P(SlowOpen, TheWindowAnswersAndTheRunStopsWhileAnMp3Opens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopOrClose, SlowOpen, testing::Bool(),
-                         [](const auto& info) { return info.param ? "CloseRequest" : "StopButton"; });
+                         [](const auto& param_info) { return param_info.param ? "CloseRequest" : "StopButton"; });
 
 TEST_F(Mp3Run, WithTwoEncodersTheOtherEntriesGoOnWhileAnMp3Opens) {
   Gate gate;

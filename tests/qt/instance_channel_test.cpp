@@ -145,7 +145,7 @@ class LatencyProbe {
  private:
   static constexpr QEvent::Type kInput = static_cast<QEvent::Type>(QEvent::User + 77);
   struct Input : QEvent {
-    explicit Input(Clock::time_point t) : QEvent(kInput), posted(t) {}
+    explicit Input(Clock::time_point at) : QEvent(kInput), posted(at) {}
     Clock::time_point posted;
   };
   struct Receiver : QObject {
