@@ -29,7 +29,7 @@ TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev lib
   lame gstreamer1.0-plugins-good
 
 .PHONY: deps deps-run deps-dist deps-check build build-app build-linux build-fuzz build-win run install dist dist-deb \
-  dist-win dist-screenshots check test test-linux test-asan test-fuzz test-win test-dist bench fuzz clean
+  dist-win dist-screenshots check test test-linux test-asan test-tsan test-fuzz test-win test-dist bench fuzz clean
 
 # Installs those of the given packages that are missing.
 install_missing = @missing=$$(for p in $(1); do \
@@ -102,6 +102,15 @@ test-asan: deps
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
 
+# The tests whose threads write to and drain the encoder's pipes (the pipes,
+# several encoders at once, Stop, MP3 sources opened and streamed off the
+# window's thread) built with ThreadSanitizer. Not part of make
+# test: a build of its own.
+test-tsan: deps
+	cmake --preset linux-tsan $(werror)
+	cmake --build --preset linux-tsan -j $(JOBS)
+	ctest --preset linux-tsan -j $(JOBS)
+
 # The fuzzers in a clang build of their own; the core they call is built with
 # the same coverage and sanitizer instrumentation (fuzz/CMakeLists.txt).
 build-fuzz: deps
@@ -116,7 +125,7 @@ test-fuzz: build-fuzz
 # gives its coverage.
 FUZZ_SECONDS ?= 180
 fuzz: build-fuzz
-	for t in profile text args id3; do mkdir -p build/fuzz/corpus/$$t && \
+	for t in profile text args id3 encoder_output mime_apps; do mkdir -p build/fuzz/corpus/$$t && \
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 
