@@ -285,6 +285,7 @@ class Start : public ::testing::Test {
     ports.settings = &store;
     ports.verb = &verb;
     ports.folders = &folders;
+    fakes.FillIn(ports);
     app::Services s(ports, encode::Traits::Posix());
     s.args = std::move(args);
     return s;
@@ -300,6 +301,7 @@ class Start : public ::testing::Test {
   testdoubles::MemoryStore store;
   testdoubles::RecordingVerb verb;
   testdoubles::NoFolders folders;
+  testdoubles::Fakes fakes;  // the ports this start has no own stand-in for
   ScriptedChannel channel;
 };
 
