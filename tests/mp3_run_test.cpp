@@ -21,6 +21,7 @@
 
 #include "media_fixtures.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 #include "support/encoder_log.h"
 #include "support/files.h"

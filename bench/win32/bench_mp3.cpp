@@ -16,6 +16,7 @@
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/form.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/mp3_decoder.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "encode/command_line.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/mp3_decoder.h"
 #include "widgets/folder_dialog.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/mp3_decoder.h"

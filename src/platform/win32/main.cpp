@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/instance_channel.h"
