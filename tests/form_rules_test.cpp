@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 #include "support/headless_program.h"
 #include "ui/form_rules.h"
 

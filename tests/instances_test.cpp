@@ -12,7 +12,7 @@
 
 #include "app/instances.h"
 #include "app/program.h"
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/process.h"
 #include "settings/profile.h"

@@ -19,8 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "headless/headless.h"
 #include "media_fixtures.h"
-#include "platform/headless/headless.h"
 #include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 #include "support/encoder_log.h"

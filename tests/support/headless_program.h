@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/process.h"
 #include "support/doubles.h"

@@ -1,6 +1,6 @@
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 
-#include "platform/headless/wakeup.h"
+#include "headless/wakeup.h"
 #include "ui/form_rules.h"
 
 #include <algorithm>
