@@ -15,7 +15,7 @@
 #include "media/tags.h"
 #include "media/wav.h"
 #include "media_fixtures.h"
-#include "platform/posix/mp3_decoder.h"
+#include "platform/posix/code_page.h"
 
 namespace media {
 // Readable failures for tag comparisons.

@@ -2,8 +2,9 @@
 // length and their tags, and oggenc's own reason reaches the failure message.
 #include <gtest/gtest.h>
 
+#include "headless/headless.h"
 #include "media_fixtures.h"
-#include "platform/headless/headless.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 #include "support/headless_program.h"
 

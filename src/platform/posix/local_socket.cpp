@@ -107,7 +107,8 @@ std::optional<uid_t> AbstractNameOwner(const std::string& name) {
         done = true;
         break;
       }
-      auto* msg = static_cast<unix_diag_msg*>(NLMSG_DATA(h));
+      // The message's data right after its header, as NLMSG_DATA finds it.
+      auto* msg = reinterpret_cast<unix_diag_msg*>(reinterpret_cast<char*>(h) + NLMSG_HDRLEN);
       int attrLeft = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof *msg));
       bool named = false;
       std::optional<uid_t> uid;

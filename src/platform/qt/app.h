@@ -33,7 +33,7 @@ class QtApp : public QObject, public ui::App {
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
-  void ShowError(const std::string& message) override;
+  void ErrorBox(const std::string& text, const std::string& caption) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   void OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;

@@ -172,34 +172,30 @@ class ListControl : public QtControl<ui::ListBox> {
  public:
   ListControl(const ui::ControlDesc& d, ListWidget* l) : QtControl(d, l), list_(l) {}
   int Count() const override { return list_->count(); }
-  std::string Item(int i) const override {
-    Check(i);
-    return list_->item(i)->data(kBytesRole).toByteArray().toStdString();
+  void Clear() override { list_->clear(); }
+  int ItemIndex() const override { return list_->currentRow(); }
+
+ protected:
+  bool ItemAt(int i, std::string& text) const override {
+    text = list_->item(i)->data(kBytesRole).toByteArray().toStdString();
+    return true;
   }
-  void Append(const std::string& t) override {
-    if (list_->count() >= kCapacity) throw base::Error(base::kListInsertError);
+  bool AddItem(const std::string& t) override {
+    if (list_->count() >= kCapacity) return false;
     auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(t)));
     item->setData(kBytesRole, QByteArray::fromStdString(t));
     list_->addItem(item);
     KeepCurrent();
+    return true;
   }
-  void Delete(int i) override {
-    Check(i);
+  void DeleteAt(int i) override {
     delete list_->takeItem(i);
     KeepCurrent();
   }
-  void Clear() override { list_->clear(); }
-  bool Selected(int i) const override {
-    Check(i);
-    return list_->item(i)->isSelected();
-  }
-  void SetSelected(int i, bool s) override {
-    Check(i);
-    list_->item(i)->setSelected(s);
-  }
-  int ItemIndex() const override { return list_->currentRow(); }
-  void SetItemIndex(int i) override {
-    if (i >= 0 && i < list_->count())
+  bool SelectedAt(int i) const override { return list_->item(i)->isSelected(); }
+  void SelectAt(int i, bool s) override { list_->item(i)->setSelected(s); }
+  void SetCurrent(int i) override {
+    if (i >= 0)
       list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
     else
       list_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
@@ -207,9 +203,6 @@ class ListControl : public QtControl<ui::ListBox> {
 
  private:
   static constexpr int kCapacity = 0x7fffffff;
-  void Check(int i) const {
-    if (i < 0 || i >= list_->count()) throw base::Error(base::kListIndexError);
-  }
   // A list with entries always has a current one (the first until the user moves).
   void KeepCurrent() {
     if (list_->count() > 0 && list_->currentRow() < 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
@@ -233,7 +226,9 @@ class ComboControl : public QtControl<ui::ComboBox> {
   std::string Text() const override { return S(combo_->currentText()); }
   void SetText(const std::string&) override {}
   int ItemIndex() const override { return combo_->currentIndex(); }
-  void SetItemIndex(int i) override { combo_->setCurrentIndex(i >= 0 && i < combo_->count() ? i : -1); }
+
+ protected:
+  void Select(int i) override { combo_->setCurrentIndex(i); }
 
  private:
   QComboBox* combo_;

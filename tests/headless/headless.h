@@ -49,6 +49,7 @@ class HeadlessForm : public ui::Form {
   // controls that are enabled and shown.
   void PressEnter();
   void PressTab();
+  void PressEscape();  // the cancel button, when the keyboard reaches it
   const std::string& Focused() const { return focused_; }
   const std::string& DefaultButtonName() const { return default_; }
   void SetFocusedName(const std::string& name) { focused_ = name; }
@@ -95,7 +96,6 @@ class HeadlessApp : public ui::App {
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
-  void ShowError(const std::string& message) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   void OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;
@@ -120,7 +120,8 @@ class HeadlessApp : public ui::App {
 
   std::vector<MessageRecord> messageBoxes;
   std::vector<std::string> messages;
-  std::vector<std::string> errors;
+  std::vector<std::string> errors;  // the error boxes' texts, "." appended as shown
+  std::vector<std::string> errorCaptions;
   std::vector<ui::OpenFileOptions> openFileRequests;
   std::vector<std::string> opened;
   std::vector<std::string> openedUrls;
@@ -129,6 +130,7 @@ class HeadlessApp : public ui::App {
 
  private:
   friend class HeadlessForm;
+  void ErrorBox(const std::string& text, const std::string& caption) override;
   std::string title_;
   std::mutex postedLock_;
   std::deque<std::function<void()>> posted_;
