@@ -22,12 +22,14 @@ RUN_PKGS := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fon
   vorbis-tools shared-mime-info desktop-file-utils libmpg123-dev qt6-translations-l10n \
   libglib2.0-dev
 DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
+# CHECK: what make check needs by itself, apart from the other sets.
+CHECK_PKGS := python3 clang-format
 TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
-  lame flac gstreamer1.0-plugins-good dbus-daemon
+  lame flac dbus-daemon gstreamer1.0-plugins-good
 
-.PHONY: deps deps-run deps-dist build build-app build-linux build-fuzz build-win run install dist dist-deb \
-  dist-win dist-screenshots check test test-linux test-asan test-fuzz test-win test-dist bench fuzz clean
+.PHONY: deps deps-run deps-dist deps-check build build-app build-linux build-fuzz build-win run install dist dist-deb \
+  dist-win dist-screenshots check test test-linux test-asan test-tsan test-fuzz test-win test-dist bench fuzz clean
 
 # Installs those of the given packages that are missing.
 install_missing = @missing=$$(for p in $(1); do \
@@ -46,6 +48,9 @@ deps-dist:
 
 deps:
 	$(call install_missing,$(TEST_PKGS))
+
+deps-check:
+	$(call install_missing,$(CHECK_PKGS))
 
 # The Linux program alone. A new build tree leaves the tests out (their
 # libraries are not in RUN_PKGS); a tree that has them keeps them.
@@ -98,6 +103,15 @@ test-asan: deps
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
 
+# The tests whose threads write to and drain the encoder's pipes (the pipes,
+# several encoders at once, Stop, MP3 sources opened and streamed off the
+# window's thread) built with ThreadSanitizer. Not part of make
+# test: a build of its own.
+test-tsan: deps
+	cmake --preset linux-tsan $(werror)
+	cmake --build --preset linux-tsan -j $(JOBS)
+	ctest --preset linux-tsan -j $(JOBS)
+
 # The fuzzers in a clang build of their own; the core they call is built with
 # the same coverage and sanitizer instrumentation (fuzz/CMakeLists.txt).
 build-fuzz: deps
@@ -112,7 +126,7 @@ test-fuzz: build-fuzz
 # gives its coverage.
 FUZZ_SECONDS ?= 180
 fuzz: build-fuzz
-	for t in profile text args id3 ogg; do mkdir -p build/fuzz/corpus/$$t && \
+	for t in profile text args id3 ogg encoder_output mime_apps; do mkdir -p build/fuzz/corpus/$$t && \
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 
@@ -128,11 +142,12 @@ test-dist: deps dist
 	cmake --build --preset win64 -j $(JOBS) --target dist
 	tests/dist/run.sh
 
-# The house rules: every include points down a layer, and every C++ file is
-# laid out as .clang-format says.
-check: deps
+# The house rules: every include points down a layer, every C++ file is laid
+# out as .clang-format says, and the README's package table is the Makefile's.
+check: deps-check
 	python3 tools/check_layers.py
 	tools/check_format.sh
+	python3 tools/check_packages.py
 
 test: WERROR = ON
 test: check test-linux test-fuzz test-win test-dist

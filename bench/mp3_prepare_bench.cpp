@@ -29,6 +29,7 @@
 #include "heap_count.h"
 #include "media/tags.h"
 #include "media_fixtures.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 #include "support/headless_program.h"
 

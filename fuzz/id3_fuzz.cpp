@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 8; ++i) frames = frames << 8 | static_cast<uint8_t>(bytes[7 + i]);
     if (const auto h = media::WavHeader(channels, rate, bits, frames)) {
       Check(h->size() == 44);
-      const uint64_t data = frames * static_cast<uint64_t>(channels) * static_cast<uint64_t>(bits / 8);
+      const uint64_t dataSize = frames * static_cast<uint64_t>(channels) * static_cast<uint64_t>(bits / 8);
       uint32_t stated = 0;
       for (int i = 3; i >= 0; --i) stated = stated << 8 | static_cast<uint8_t>((*h)[40 + i]);
-      Check(stated == data);
+      Check(stated == dataSize);
     }
   }
   return 0;

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A newer database names .wav by its new name; the old one comes from the aliases.
         DatabaseCase{
             "Newer", "50:audio/vnd.wave:*.wav\n", "audio/x-wav audio/vnd.wave\n", {"audio/vnd.wave", "audio/x-wav"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DesktopVerb, EntryAppearsAndDisappearsWithTheSwitchAndValidates) {
   Mime("50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n", "audio/vnd.wave audio/x-wav\n");
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"UserChoseOneByAnotherName",
                                "[Default Applications]\naudio/wav=other.desktop\n",
                                {"other.desktop", "player.desktop"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Defaults, AChoiceTheUserMadeWhileRegisteredIsKept) {
   verb.Register();
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, EntryStaysAway,
                                       [](XdgSession& s) {
                                         WriteFile(s.UserList(), "[Default Applications]\nnot a key\n");
                                       }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // An entry left by an earlier registration (whose lines the user has since
 // taken out of the list) is GLib's first choice: the default written is the

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/posix/process.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -105,8 +106,13 @@ TEST_F(EncoderPipes, AStopEndsTheWriterBlockedOnAFullPipe) {
   port::StartOptions o;
   o.input = &input;
   ASSERT_TRUE(proc.Start(Command(), o));
-  while (input.reads < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The pipe is full once the writer's reads stop: the same count over 50 ms (20 s at most).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int seen = -1; seen != input.reads && std::chrono::steady_clock::now() < until;) {
+    seen = input.reads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(input.reads, 2) << "the writer fed the pipe";
   ASSERT_TRUE(proc.RequestStop());
   EXPECT_EQ(WaitEnd(proc), 0);
   const int reads = input.reads;
@@ -139,11 +145,7 @@ TEST_F(EncoderPipes, TheWholeStreamArrivesAndEndsTheInput) {
   o.input = &stream;
   ASSERT_TRUE(proc.Start(Command(), o));
   EXPECT_EQ(WaitEnd(proc), 0);
-  FILE* f = std::fopen(log.c_str(), "rb");
-  ASSERT_TRUE(f);
-  std::string text(4096, '\0');
-  text.resize(std::fread(&text[0], 1, text.size(), f));
-  std::fclose(f);
+  const std::string text = testsupport::ReadFile(log);
   EXPECT_NE(text.find("stdin 1000 1000\n"), std::string::npos) << text;
 }
 

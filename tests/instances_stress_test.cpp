@@ -9,12 +9,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "settings/profile.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -46,12 +45,7 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testsupport::ReadFile;
 
 TEST(ManyStarts, EveryFileOfFiftyQuickStartsReachesTheOneWindowAndItsSave) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

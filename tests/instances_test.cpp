@@ -12,7 +12,7 @@
 
 #include "app/instances.h"
 #include "app/program.h"
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/process.h"
 #include "settings/profile.h"
@@ -278,7 +278,17 @@ class Start : public ::testing::Test {
     store.content = "[List]\nCount=1\n0=/saved.wav\n";
   }
   app::Services Services(std::vector<std::string> args) {
-    return app::Services{app, proc, fs, store, verb, folders, encode::Traits::Posix(), std::move(args)};
+    app::ServicePorts ports;
+    ports.app = &app;
+    ports.encoder = &proc;
+    ports.fs = &fs;
+    ports.settings = &store;
+    ports.verb = &verb;
+    ports.folders = &folders;
+    fakes.FillIn(ports);
+    app::Services s(ports, encode::Traits::Posix());
+    s.args = std::move(args);
+    return s;
   }
   std::string Cwd() {
     char buf[4096];
@@ -291,6 +301,7 @@ class Start : public ::testing::Test {
   testdoubles::MemoryStore store;
   testdoubles::RecordingVerb verb;
   testdoubles::NoFolders folders;
+  testdoubles::Fakes fakes;  // the ports this start has no own stand-in for
   ScriptedChannel channel;
 };
 

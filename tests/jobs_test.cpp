@@ -163,7 +163,7 @@ TEST_P(JobsStop, EndsEveryRunningEncoderAndDeletesWhatEachWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopOrClose, JobsStop, testing::Bool(),
-                         [](const auto& info) { return info.param ? "CloseRequest" : "StopButton"; });
+                         [](const auto& param_info) { return param_info.param ? "CloseRequest" : "StopButton"; });
 
 // The context menu reaches the list's commands during a run: an entry deleted
 // above the ones still waiting must not make the run pass over the next one,

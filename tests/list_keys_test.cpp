@@ -2,7 +2,7 @@
 // Ctrl+A selects every entry, and a list switched off for a run answers neither.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 #include "support/headless_program.h"
 #include "ui/form_rules.h"
 

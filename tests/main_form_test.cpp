@@ -177,6 +177,86 @@ TEST_F(MainForm, TheTotalFollowsEntriesAppendedDuringARun) {
   EXPECT_EQ(Records().size(), 4u);
 }
 
+// Clear during the first of three files: the running encoder finishes its
+// file, no other starts, and the run ends as one that reached the list's end.
+TEST_F(MainForm, ClearingTheListDuringARunLetsTheRunningFileFinishAndStartsNoOther) {
+  setenv("BRIMVALE_TEST_SLEEP_MS", "300", 1);
+  Fill({Src("a.wav"), Src("b.wav"), Src("c.wav")});
+  bool cleared = false;
+  app.onPump = [&] {
+    if (!cleared && ctl("lblNowCount").Text() == "1") {
+      cleared = true;
+      form().Click("btnClearList");
+    }
+  };
+  form().Click("btnStartEncode");
+
+  EXPECT_TRUE(cleared);
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_GE(records[0].end, records[0].start) << "the running encoder was not stopped";
+  EXPECT_TRUE(Exists(Src("a.ogg")));
+  EXPECT_FALSE(Exists(Src("b.ogg")));
+  EXPECT_EQ(list().Count(), 0);
+  EXPECT_EQ(Saved().ReadInteger("List", "Count", -1), 0);
+  EXPECT_TRUE(app.messages.empty());
+  EXPECT_EQ(main.form().ClientWidth(), 489);
+  EXPECT_FALSE(ctl("pnlProgress").Visible());
+  EXPECT_EQ(ChildProcesses(), "");
+}
+
+// The Output folder as it stands when each file begins: one filled in during
+// a run is made and takes the files that follow; one changed keeps the folder
+// the run prepared; one emptied puts the rest beside their sources.
+struct FolderEdit {
+  const char* name;
+  const char* atStart;  // below the test's folder; "" for none
+  const char* during;
+  std::vector<std::string> outputs;  // of a.wav, b.wav, c.wav
+  const char* notMade;               // a folder that must not appear, or ""
+};
+
+void PrintTo(const FolderEdit& e, std::ostream* os) { *os << e.name; }
+
+class OutputFolderDuringARun : public MainForm, public testing::WithParamInterface<FolderEdit> {};
+
+TEST_P(OutputFolderDuringARun, AppliesToTheFilesThatBeginAfterIt) {
+  const FolderEdit& c = GetParam();
+  setenv("BRIMVALE_TEST_SLEEP_MS", "100", 1);
+  auto folder = [&](const std::string& f) { return f.empty() ? std::string() : dir + "/" + f; };
+  ctl("edtOutputDir").SetText(folder(c.atStart));
+  Fill({Src("a.wav"), Src("b.wav"), Src("c.wav")});
+  bool edited = false;
+  app.onPump = [&] {
+    if (!edited && ctl("lblNowCount").Text() == "1") {
+      edited = true;
+      ctl("edtOutputDir").SetText(folder(c.during));
+    }
+  };
+  form().Click("btnStartEncode");
+
+  ASSERT_TRUE(edited);
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string output = Src(c.outputs[i]);
+    EXPECT_EQ(testsupport::AsFinalOutput(records[i].args, output).back(), "--output=" + output) << i;
+    EXPECT_TRUE(Exists(output)) << output;
+  }
+  if (*c.notMade) {
+    EXPECT_FALSE(Exists(folder(c.notMade)));
+  }
+  EXPECT_EQ(list().Count(), 0);
+  EXPECT_TRUE(app.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, OutputFolderDuringARun,
+    testing::Values(FolderEdit{"FilledIn", "", "out/new/", {"a.ogg", "out/new/b.ogg", "out/new/c.ogg"}, ""},
+                    FolderEdit{"Changed", "first", "second", {"first/a.ogg", "first/b.ogg", "first/c.ogg"}, "second"},
+                    FolderEdit{"Emptied", "first", "", {"first/a.ogg", "b.ogg", "c.ogg"}, ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(MainForm, CloseRequestDuringARunStopsItAndKeepsTheWindowOpen) {
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
   Fill({Src("a.wav"), Src("b.wav")});
@@ -510,7 +590,6 @@ TEST_F(MainForm, SettingsRoundTrips) {
   EXPECT_EQ(Saved().ReadInteger("List", "Count", 0), 2);
 }
 
-// Hostile file names reach the encoder as exactly one argument each, with no shell between.
 // The quality without a bit rate and what a run does with an output that
 // exists: read into their ranges, saved as chosen, and the quality on the
 // encoder's command line when no bit rate is chosen.
@@ -543,8 +622,9 @@ TEST_F(MainForm, QualityAndIfExistsAreReadIntoRangeSavedAndPassedOn) {
             (std::vector<std::string>{"-q", "6"}));
 }
 
+// A list Count beyond 100,000 reads the first 100,000 entries and says so;
+// a count too large for 32 bits as well, rather than reading as no entries.
 TEST_F(MainForm, AHugeCountIsBounded) {
-  // Also a count too large for 32 bits, which once read as no entries at all.
   for (const std::string count :
        {"2147483647", "99999999999", "+99999999999", "000099999999999", "99999999999999999999999"}) {
     SCOPED_TRACE(count);
@@ -559,7 +639,7 @@ TEST_F(MainForm, AHugeCountIsBounded) {
 }
 
 TEST_F(MainForm, DuringARunTheKeyboardReachesStopOnly) {
-  // Enter on a focused クリア during a run once emptied the list and lost the
+  // Enter on a focused クリア during a run would empty the list and lose the
   // files not yet encoded.
   setenv("BRIMVALE_TEST_SLEEP_MS", "20000", 1);
   Fill({Src("a.wav"), Src("b.wav"), Src("c.wav")});
@@ -659,8 +739,16 @@ TEST_F(MainForm, NamesWithLineBreaksAreRefusedAtEveryIntake) {
 
   // Arguments too; what is saved reads back entry for entry.
   MemoryStore argStore;
-  app::Services s{
-      app, proc, fs, argStore, verb, browser, encode::Traits::Posix(), {"/m/a.wav", "/m/\n[x]", "/m/b.wav"}};
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &proc;
+  ports.fs = &fs;
+  ports.settings = &argStore;
+  ports.verb = &verb;
+  ports.folders = &browser;
+  rig.fakes.FillIn(ports);
+  app::Services s(ports, encode::Traits::Posix());
+  s.args = {"/m/a.wav", "/m/\n[x]", "/m/b.wav"};
   app::Program otherProgram(s);
   app::TOggEncodeF& other = otherProgram.Main();
   static_cast<HeadlessForm&>(other.form()).Show();

@@ -16,7 +16,7 @@
 #include "media/tags.h"
 #include "media/wav.h"
 #include "media_fixtures.h"
-#include "platform/posix/mp3_decoder.h"
+#include "platform/posix/code_page.h"
 
 // The tag cases name the fields they hold, title to genre; the rest stay empty.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "audio/x-brimvale-test"},
         RuleCase{"NoApplication", [](XdgSession&) {}, "audio/x-brimvale-none"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The file-manager entry of an earlier registration, installed in the user's
 // folder, is GLib's first choice; passed over, the default is the one gio
@@ -172,6 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  Write(s, kConfigList,
                                        "[Removed Associations]\naudio/x-wav=player.desktop;other.desktop;\n");
                                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

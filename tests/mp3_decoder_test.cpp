@@ -10,6 +10,7 @@
 
 #include "media/wav.h"
 #include "media_fixtures.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 
 namespace {

@@ -4,9 +4,10 @@
 
 #include <sys/stat.h>
 
+#include "headless/headless.h"
 #include "media/ogg.h"
 #include "media_fixtures.h"
-#include "platform/headless/headless.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 #include "support/headless_program.h"
 

@@ -19,8 +19,9 @@
 #include <thread>
 #include <utility>
 
+#include "headless/headless.h"
 #include "media_fixtures.h"
-#include "platform/headless/headless.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/mp3_decoder.h"
 #include "support/encoder_log.h"
 #include "support/files.h"
@@ -417,7 +418,7 @@ TEST_P(SlowOpen, TheWindowAnswersAndTheRunStopsWhileAnMp3Opens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopOrClose, SlowOpen, testing::Bool(),
-                         [](const auto& info) { return info.param ? "CloseRequest" : "StopButton"; });
+                         [](const auto& param_info) { return param_info.param ? "CloseRequest" : "StopButton"; });
 
 TEST_F(Mp3Run, WithTwoEncodersTheOtherEntriesGoOnWhileAnMp3Opens) {
   Gate gate;

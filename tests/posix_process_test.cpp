@@ -11,7 +11,6 @@
 #include "platform/posix/file_system.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
-#include "platform/posix/settings_store.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -96,52 +95,6 @@ TEST(PosixProcess, HiddenConsoleDiscardsTheEncodersOutput) {
   EXPECT_EQ(afterHidden, 0u);
   EXPECT_EQ(ReadFile(tmpl).size(), 64u * 1024u);
   unlink(tmpl);
-}
-
-TEST(FileSettingsStore, ReplacesWholeAndRefusesWithoutHarm) {
-  const testsupport::TempDir tmp("brimvale-ini");
-  const std::string dir = tmp.path;
-  posix::FileSettingsStore store(dir + "/brimvale.ini");
-  EXPECT_FALSE(store.Read().has_value());
-  ASSERT_TRUE(store.Write("[List]\nCount=0\n"));
-  ASSERT_TRUE(store.Write("[List]\nCount=1\n0=a\n"));
-  EXPECT_EQ(store.Read().value_or(""), "[List]\nCount=1\n0=a\n");
-  // A path that runs through a regular file cannot be written.
-  posix::FileSettingsStore blocked(dir + "/brimvale.ini/x.ini");
-  EXPECT_FALSE(blocked.Write("x"));
-  EXPECT_EQ(store.Read().value_or(""), "[List]\nCount=1\n0=a\n");
-}
-
-}  // namespace
-
-namespace {
-
-// A writer killed at any moment of a save leaves the old file or the new one.
-TEST(FileSettingsStore, AKilledSaveLeavesTheOldOrTheNewFile) {
-  const testsupport::TempDir tmp("brimvale-kill");
-  const std::string dir = tmp.path;
-  const std::string path = dir + "/brimvale.ini";
-  std::string a = "[List]\nCount=20000\n", b = "[List]\nCount=20000\n";
-  for (int i = 0; i < 20000; ++i) {
-    a += std::to_string(i) + "=/music/a/" + std::to_string(i) + ".wav\n";
-    b += std::to_string(i) + "=/music/b/" + std::to_string(i) + ".wav\n";
-  }
-  ASSERT_TRUE(posix::FileSettingsStore(path).Write(a));
-  unsigned seed = 12345;
-  for (int round = 0; round < 40; ++round) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      posix::FileSettingsStore store(path);
-      for (int k = 0;; ++k) store.Write(k % 2 ? a : b);
-    }
-    usleep(200 + rand_r(&seed) % 5000);
-    kill(pid, SIGKILL);
-    int status;
-    waitpid(pid, &status, 0);
-    const std::string now = posix::FileSettingsStore(path).Read().value_or("");
-    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-  }
 }
 
 }  // namespace

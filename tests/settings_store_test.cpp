@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -64,8 +65,8 @@ TEST(FileSettingsStore, ReadTellsMissingFromUnreadable) {
   }
 }
 
-// A link planted where an earlier version put its temporary file.
-TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
+// A link planted at the predictable temporary name "brimvale.ini.tmp<pid>".
+TEST(FileSettingsStore, APlantedLinkAtThePredictableTemporaryNameIsNotWrittenThrough) {
   const TempDir dir;
   const std::string ini = dir.path + "/brimvale.ini";
   WriteFile(dir.path + "/victim", "precious");
@@ -76,8 +77,8 @@ TEST(FileSettingsStore, APlantedLinkAtTheOldTemporaryNameIsNotWrittenThrough) {
 }
 
 // The file-manager entry's files (mimeapps.list, the desktop entries, the
-// note of what was added) go through the same writer: a link planted at the
-// temporary name it once used is not written through, a new file gets the
+// note of what was added) go through the same writer: a link planted at a
+// predictable temporary name is not written through, a new file gets the
 // mode asked for, and a forced mode holds for a file that exists.
 TEST(FileSettingsStore, TheDesktopFilesAreReplacedByTheSameWriter) {
   const TempDir dir;
@@ -155,7 +156,7 @@ TEST(FileSettingsStore, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   const std::string ini = dir.path + "/brimvale.ini";
   const std::string dead = std::to_string(DeadPid()), alive = std::to_string(getppid());
   const std::set<std::string> stale = {
-      "brimvale.ini.tmp" + dead,  // the old predictable name
+      "brimvale.ini.tmp" + dead,  // the predictable name
       "brimvale.ini.tmp" + dead + "-0123456789abcdef",
   };
   const std::set<std::string> kept = {
@@ -200,6 +201,48 @@ TEST(FileSettingsStore, ARefusedWriteLeavesTheOldFile) {
   // A folder that runs through a regular file refuses at once.
   EXPECT_FALSE(FileSettingsStore(ini + "/below.ini").Write("new"));
   EXPECT_EQ(ReadFile(ini), "old");
+}
+
+TEST(FileSettingsStore, ReplacesWholeAndRefusesWithoutHarm) {
+  const testsupport::TempDir tmp("brimvale-ini");
+  const std::string dir = tmp.path;
+  posix::FileSettingsStore store(dir + "/brimvale.ini");
+  EXPECT_FALSE(store.Read().has_value());
+  ASSERT_TRUE(store.Write("[List]\nCount=0\n"));
+  ASSERT_TRUE(store.Write("[List]\nCount=1\n0=a\n"));
+  EXPECT_EQ(store.Read().value_or(""), "[List]\nCount=1\n0=a\n");
+  // A path that runs through a regular file cannot be written.
+  posix::FileSettingsStore blocked(dir + "/brimvale.ini/x.ini");
+  EXPECT_FALSE(blocked.Write("x"));
+  EXPECT_EQ(store.Read().value_or(""), "[List]\nCount=1\n0=a\n");
+}
+
+// A writer killed at any moment of a save leaves the old file or the new one.
+TEST(FileSettingsStore, AKilledSaveLeavesTheOldOrTheNewFile) {
+  const testsupport::TempDir tmp("brimvale-kill");
+  const std::string dir = tmp.path;
+  const std::string path = dir + "/brimvale.ini";
+  std::string a = "[List]\nCount=20000\n", b = "[List]\nCount=20000\n";
+  for (int i = 0; i < 20000; ++i) {
+    a += std::to_string(i) + "=/music/a/" + std::to_string(i) + ".wav\n";
+    b += std::to_string(i) + "=/music/b/" + std::to_string(i) + ".wav\n";
+  }
+  ASSERT_TRUE(posix::FileSettingsStore(path).Write(a));
+  unsigned seed = 12345;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      posix::FileSettingsStore store(path);
+      for (int k = 0;; ++k) store.Write(k % 2 ? a : b);
+    }
+    usleep(200 + rand_r(&seed) % 5000);
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    const std::string now = posix::FileSettingsStore(path).Read().value_or("");
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
 }
 
 }  // namespace

@@ -2,61 +2,15 @@
 // under the user's SystemFileAssociations, and unregistering clears both.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 
 #include "base/error.h"
 #include "settings/shell_verb.h"
+#include "support/memory_registry.h"
 
 namespace {
 
-// A registry in memory that can refuse what a standard user is refused.
-class Hive : public port::Registry {
- public:
-  enum Refusal { None, OpenExisting, Create, Write };
-  explicit Hive(Refusal r = None) : refusal(r) {}
-
-  bool OpenKey(const std::string& path, bool create) override {
-    refused_ = false;
-    const bool exists = values.count(path) != 0;
-    if (exists && refusal == OpenExisting) return Refuse();
-    if (!exists && (!create || refusal == Create)) return create ? Refuse() : false;
-    values.emplace(path, "");
-    current = path;
-    return true;
-  }
-  bool LastOpenRefused() const override { return refused_; }
-  std::string ReadDefault() override { return values.at(current); }
-  void WriteDefault(const std::string& v) override {
-    if (refusal == Write) throw base::Error(port::RegistryMessage(port::kRegWriteFail, ""));
-    values.at(current) = v;
-  }
-  void WriteValue(const std::string& name, const std::string& v) override {
-    if (refusal == Write) throw base::Error(port::RegistryMessage(port::kRegWriteFail, name));
-    named[current + "|" + name] = v;
-  }
-  void CloseKey() override { current.clear(); }
-  void DeleteKeyTree(const std::string& path) override {
-    for (auto it = values.begin(); it != values.end();)
-      it = it->first == path || it->first.rfind(path + "\\", 0) == 0 ? values.erase(it) : std::next(it);
-  }
-  std::optional<std::string> Value(const std::string& path) const {
-    auto it = values.find(path);
-    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-
-  std::map<std::string, std::string> values;
-  std::map<std::string, std::string> named;  // "key|name"
-  std::string current;
-  Refusal refusal;
-
- private:
-  bool Refuse() {
-    refused_ = true;
-    return false;
-  }
-  bool refused_ = false;
-};
+using Hive = testdoubles::MemoryRegistry;
 
 const std::string kExe = "C:\\Program Files\\Brimvale\\brimvale.exe";
 const std::string kUserWav = "Software\\Classes\\SystemFileAssociations\\.wav\\shell\\BrimvaleEncode";
@@ -73,12 +27,13 @@ TEST(UserShellVerb, EveryRefusalOfTheClassesRootLandsUnderTheUser) {
   for (Hive::Refusal refusal : {Hive::OpenExisting, Hive::Create, Hive::Write}) {
     SCOPED_TRACE(refusal);
     Hive root(refusal), user;
-    root.values = {{".wav", "wavfile"}, {".mp3", "mp3file"}};
+    root.Put(".wav", "wavfile");
+    root.Put(".mp3", "mp3file");
     ASSERT_NO_THROW(settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user));
     for (const std::string& key : {kUserWav, kUserMp3}) {
       EXPECT_EQ(user.Value(key), "&Brimvaleに送る") << key;
       EXPECT_EQ(user.Value(key + "\\command"), "\"" + kExe + "\" \"%1\"") << key;
-      EXPECT_EQ(user.named[key + "|MultiSelectModel"], "Player") << key;
+      EXPECT_EQ(user.Named(key, "MultiSelectModel"), "Player") << key;
     }
     EXPECT_FALSE(root.Value("wavfile\\shell\\BrimvaleEncode\\command").value_or("").size());
   }
@@ -86,25 +41,26 @@ TEST(UserShellVerb, EveryRefusalOfTheClassesRootLandsUnderTheUser) {
 
 TEST(UserShellVerb, AnAcceptingClassesRootLeavesTheUserUntouched) {
   Hive root, user;
-  root.values = {{".wav", "wavfile"}, {".mp3", "mp3file"}};
+  root.Put(".wav", "wavfile");
+  root.Put(".mp3", "mp3file");
   settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user);
   EXPECT_EQ(root.Value("mp3file\\shell\\BrimvaleEncode\\command"), "\"" + kExe + "\" \"%1\"");
-  EXPECT_TRUE(user.values.empty());
+  EXPECT_TRUE(user.keys.empty());
 }
 
-// An extension that simply has no key is not a refusal: nothing anywhere, as specified.
+// An extension that simply has no key is not a refusal: the verb goes nowhere for it.
 TEST(UserShellVerb, AnExtensionWithoutAKeyGetsNothingInEitherPlace) {
   Hive root(Hive::Create), user;
-  root.values = {{".wav", "wavfile"}};
+  root.Put(".wav", "wavfile");
   settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user);
   EXPECT_TRUE(user.Value(kUserWav).has_value());
   EXPECT_FALSE(user.Value(kUserMp3).has_value());
 }
 
-// The user's own key refusing too is the specified error, so the save says so.
+// The user's own key refusing too is the write error, so the save says so.
 TEST(UserShellVerb, ARefusalInBothPlacesIsTheWriteError) {
   Hive root(Hive::Write), user(Hive::Write);
-  root.values = {{".wav", "wavfile"}};
+  root.Put(".wav", "wavfile");
   try {
     settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user);
     FAIL() << "no error";
@@ -115,11 +71,13 @@ TEST(UserShellVerb, ARefusalInBothPlacesIsTheWriteError) {
 
 TEST(UserShellVerb, UnregisteringRemovesBothPlacesAndKeepsTheRest) {
   Hive root, user;
-  root.values = {{".wav", "wavfile"}, {".mp3", "mp3file"}, {"wavfile\\shell", "play"}};
+  root.Put(".wav", "wavfile");
+  root.Put(".mp3", "mp3file");
+  root.Put("wavfile\\shell", "play");
   settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user);
-  user.values[kUserWav] = "&Brimvaleに送る";
-  user.values[kUserWav + "\\command"] = "x";
-  user.values["Software\\Classes\\SystemFileAssociations\\.wav\\shell\\Other"] = "keep";
+  user.Put(kUserWav, "&Brimvaleに送る");
+  user.Put(kUserWav + "\\command", "x");
+  user.Put("Software\\Classes\\SystemFileAssociations\\.wav\\shell\\Other", "keep");
   settings::UnregisterShellVerb(root, &user);
   EXPECT_FALSE(root.Value("wavfile\\shell\\BrimvaleEncode").has_value());
   EXPECT_FALSE(root.Value("mp3file\\shell\\BrimvaleEncode").has_value());

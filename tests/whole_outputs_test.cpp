@@ -147,8 +147,8 @@ struct LiveProgram {
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
-      const std::string tag = posix::PosixFileSystem().InstanceTag();
-      if (write(fds[1], tag.data(), tag.size()) < 0) _exit(1);
+      const std::string own = posix::PosixFileSystem().InstanceTag();
+      if (write(fds[1], own.data(), own.size()) < 0) _exit(1);
       close(fds[1]);
       pause();
       _exit(0);

@@ -18,7 +18,7 @@ RANK = {
     "encode": 2, "settings": 2, "widgets": 2, "media": 2,
     "ui": 3,
     "app": 4,
-    "platform/headless": 5, "platform/posix": 5, "platform/qt": 5, "platform/win32": 5,
+    "platform/posix": 5, "platform/qt": 5, "platform/win32": 5,
 }
 SIDEWAYS = {("platform/qt", "platform/posix")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

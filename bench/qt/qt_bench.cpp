@@ -45,6 +45,7 @@
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/form.h"
 #include "platform/qt/instance_channel.h"
+#include "support/doubles.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -52,12 +53,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoVerb : public port::ShellVerb {
- public:
-  void Register() override {}
-  void Unregister() override {}
-};
 
 using testsupport::TempDir;
 
@@ -74,14 +69,24 @@ struct Rig {
     main->form().Get<ui::Control>("edtOggPath").SetText(TEST_ENCODER);
   }
   qtui::QtForm& form() { return static_cast<qtui::QtForm&>(main->form()); }
+  app::ServicePorts Ports() {
+    app::ServicePorts ports;
+    ports.app = &app;
+    ports.encoder = &encoder;
+    ports.fs = &fs;
+    ports.settings = &store;
+    ports.folders = &picker;
+    fakes.FillIn(ports);
+    return ports;
+  }
 
   qtui::QtApp app;
   posix::PosixProcess encoder;
   posix::PosixFileSystem fs;
   posix::FileSettingsStore store;
-  NoVerb verb;
   qtui::QtFolderPicker picker;
-  app::Services services{app, encoder, fs, store, verb, picker, encode::Traits::Posix(), {}};
+  testdoubles::Fakes fakes;  // the verb and any port the benchmark has no real one for
+  app::Services services{Ports(), encode::Traits::Posix()};
   std::unique_ptr<app::Program> program;
   app::TOggEncodeF* main = nullptr;
 };
@@ -148,7 +153,7 @@ BENCHMARK_CAPTURE(StopDuringWait, CloseRequest, Request::CloseRequest)
     ->Iterations(30);
 
 // The Linux program from its start until its main window is first painted
-// (BRIMVALE_QUIT_AFTER_FIRST_SHOW ends it there), offscreen, with a settings
+// (its copy brimvale_first_show ends there), offscreen, with a settings
 // file of its own; the peak resident memory of the runs as a counter.
 void StartUpToFirstShow(benchmark::State& state) {
   const TempDir tmp("brimvale-qtbench");
@@ -163,18 +168,17 @@ void StartUpToFirstShow(benchmark::State& state) {
   mkdir((dir + "/run").c_str(), 0700);
   env.push_back("XDG_RUNTIME_DIR=" + dir + "/run");
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("BRIMVALE_QUIT_AFTER_FIRST_SHOW=1");
   env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
   env.push_back("XDG_DATA_HOME=" + dir + "/data");
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(BRIMVALE_EXE), nullptr};
+  char* argv[] = {const_cast<char*>(BRIMVALE_FIRST_SHOW_EXE), nullptr};
   long peakKb = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, BRIMVALE_EXE, nullptr, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawn(&pid, BRIMVALE_FIRST_SHOW_EXE, nullptr, nullptr, argv, envp.data()) != 0) {
       state.SkipWithError("cannot start the program");
       break;
     }

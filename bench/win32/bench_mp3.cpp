@@ -16,10 +16,12 @@
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/form.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/mp3_decoder.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/win32/settings_store.h"
+#include "support/doubles.h"
 // clang-format on
 
 #include <windows.h>
@@ -136,13 +138,6 @@ void WriteHugeTag(const std::string& path, const std::string& audio) {
   CloseHandle(f);
 }
 
-// The Explorer verb is not touched.
-class NoVerb : public port::ShellVerb {
- public:
-  void Register() override {}
-  void Unregister() override {}
-};
-
 // Posts an event every 2 ms and notes the largest gap between two that the
 // window handled while its Progress view was shown and the window not
 // minimised: the view is shown before the first entry is begun, and most of
@@ -229,9 +224,16 @@ int main() {
   win32::Win32Process process;
   win32::Win32FileSystem fs;
   win32::IniFileStore settings(dir + "\\brimvale.ini");
-  NoVerb verb;
   win32::Win32FolderBrowser folders;
-  app::Services services{app, process, fs, settings, verb, folders, win32::WindowsTraits(), {}};
+  testdoubles::Fakes fakes;  // the ports a benchmark has no real one for
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &process;
+  ports.fs = &fs;
+  ports.settings = &settings;
+  ports.folders = &folders;
+  fakes.FillIn(ports);
+  app::Services services(ports, win32::WindowsTraits());
   services.newProcess = [] { return std::make_unique<win32::Win32Process>(); };
   services.newDecoder = win32::NewMp3Decoder;
   services.tagOptions.cp932 = win32::Cp932ToUtf8;

@@ -1,28 +1,19 @@
 #include "app/about_form.h"
 
+#include "ui/form_rules.h"
+
 namespace app {
 
 TAboutF::TAboutF(ui::App& app)
     : form_(app.CreateForm(ui::AboutFormDesc(), *this)),
       handlers_(form_->Desc(), {{"Button1Click", &TAboutF::Button1Click}}) {
-  // The three headings: engraved, a white copy one pixel right and down.
-  for (const char* name : {"ExLabel1", "ExLabel2", "ExLabel3"}) {
-    auto* c = dynamic_cast<ui::ExLabelControl*>(form_->Find(name));
-    if (!c) continue;
-    widgets::TExLabel& l = c->Label();
-    l.SetBackFont(port::clWhite);
-    l.SetFont3D(true);
-    l.SetDrawOutLine(false);
-    l.SetFontDepth(1);
-    l.SetEdgeDepth(10);
-    l.SetOutLineColor(port::clBlack);
-    l.alignment = widgets::taCenter;
-    l.autoSize = false;
-  }
-  if (auto* c = dynamic_cast<ui::UrlLabelControl*>(form_->Find("ProUrlLabel1"))) {
-    widgets::TProUrlLabel& link = c->Link();
-    link.SetFontColor(port::clBlue);
-    link.onOpen = [&app](const std::string& target) { app.OpenUrl(target); };
+  // The labels take the look their descriptions give; the links open through the desktop.
+  for (const ui::ControlDesc& d : form_->Desc().controls) {
+    if (auto* c = dynamic_cast<ui::ExLabelControl*>(form_->Find(d.name))) ui::ApplyLook(c->Label(), d);
+    if (auto* c = dynamic_cast<ui::UrlLabelControl*>(form_->Find(d.name))) {
+      c->Link().SetFontColor(d.fontColor);
+      c->Link().onOpen = [&app](const std::string& target) { app.OpenUrl(target); };
+    }
   }
   if (auto* c = dynamic_cast<ui::UrlImageControl*>(form_->Find("ProUrlImage1")))
     c->Image().onOpen = [&app](const std::string& url) { app.OpenUrl(url); };

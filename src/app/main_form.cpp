@@ -270,7 +270,8 @@ void TOggEncodeF::btnAboutClick() { about_.form().ShowModal(); }
 
 void TOggEncodeF::btnBrowseOggClick() {
   ui::OpenFileOptions o;
-  // The platform's filters: on Windows exactly the specified ones.
+  // The platform's filters: on Windows ogglame.exe, executables and all files;
+  // on Linux executables first, since the encoder has no extension there.
   o.filter = s_.traits.encoderFilter;
   o.executableFilter = s_.traits.executableFilter;
   o.defaultExt = "exe";

@@ -1,9 +1,20 @@
 // The platform services the program runs on: the form layer's application
 // object, the ports, the platform's text and path rules, and the arguments.
+//
+// A main names each port in a ServicePorts and makes Services from it; the
+// optional members keep their defaults unless the main sets them:
+//
+//   app::ServicePorts ports;
+//   ports.app = &app;
+//   ports.encoder = &encoder;
+//   ...
+//   app::Services services(ports, encode::Traits::Posix());
+//   services.newDecoder = posix::NewMp3Decoder;
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,7 +31,34 @@
 
 namespace app {
 
+// The ports the program cannot run without, each named where it is set.
+struct ServicePorts {
+  ui::App* app = nullptr;
+  port::Process* encoder = nullptr;  // EncoderProcess
+  port::FileSystem* fs = nullptr;
+  port::SettingsStore* settings = nullptr;
+  port::ShellVerb* verb = nullptr;
+  port::FolderBrowser* folders = nullptr;  // the browser behind the output-folder dialog
+};
+
+// The port, or a logic error that names the member a main left unset.
+template <typename T>
+T& NamedPort(T* port, const char* name) {
+  if (!port) throw std::logic_error(std::string("app::ServicePorts::") + name + " is not set");
+  return *port;
+}
+
 struct Services {
+  // Throws std::logic_error naming the first port that ports leaves unset.
+  Services(const ServicePorts& p, const encode::Traits& t)
+      : app(NamedPort(p.app, "app")),
+        encoder(NamedPort(p.encoder, "encoder")),
+        fs(NamedPort(p.fs, "fs")),
+        settings(NamedPort(p.settings, "settings")),
+        verb(NamedPort(p.verb, "verb")),
+        folders(NamedPort(p.folders, "folders")),
+        traits(t) {}
+
   ui::App& app;
   port::Process& encoder;  // EncoderProcess
   port::FileSystem& fs;

@@ -1,4 +1,4 @@
-// The program's error type and the messages the list control raises.
+// The program's error type.
 #pragma once
 
 #include <stdexcept>
@@ -12,9 +12,5 @@ class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
-
-// Messages of the list control.
-extern const char* const kListIndexError;   // "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています"
-extern const char* const kListInsertError;  // "行を挿入できません"
 
 }  // namespace base

@@ -132,10 +132,10 @@ std::string BuildOutputPath(const std::string& source, const std::string* prepar
     const std::string part = out.substr(kept);
     bool climbs = false;
     size_t from = 0;
-    for (size_t sep : Separators(part, traits.path)) {
-      const std::string segment = part.substr(from, sep - from);
+    for (size_t at : Separators(part, traits.path)) {
+      const std::string segment = part.substr(from, at - from);
       climbs = climbs || segment == ".." || segment.empty();
-      from = sep + 1;
+      from = at + 1;
     }
     if (!climbs) return *preparedFolder + traits.path.joiner + part;
   }

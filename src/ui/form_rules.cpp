@@ -27,6 +27,21 @@ std::vector<const ControlDesc*> TabOrder(const FormDesc& desc) {
   return out;
 }
 
+bool Reachable(Form& form, const ControlDesc& control) {
+  const FormDesc& desc = form.Desc();
+  for (const ControlDesc* d = &control; d; d = d->parent.empty() ? nullptr : desc.Find(d->parent)) {
+    const Control* c = form.Find(d->name);
+    if (!c || !c->Visible() || !c->Enabled()) return false;
+  }
+  return true;
+}
+
+const ControlDesc* EscapeButton(Form& form) {
+  for (const ControlDesc& d : form.Desc().controls)
+    if (d.Has(CancelButton) && Reachable(form, d)) return &d;
+  return nullptr;
+}
+
 void Click(App& app, Form& form, FormEvents& sink, const ControlDesc& control) {
   if (control.modalResult != mrNone) {
     form.EndModal(control.modalResult);
@@ -49,6 +64,18 @@ void ListKeyPressed(App& app, FormEvents& sink, ListBox& list, ListKey key) {
   Dispatch(app, [&] {
     for (int i = 0; i < list.Count(); ++i) list.SetSelected(i, true);
   });
+}
+
+void ApplyLook(widgets::TExLabel& l, const ControlDesc& d) {
+  l.SetBackFont(d.look3D.backFont);
+  l.SetFont3D(d.look3D.font3D);
+  l.SetDrawOutLine(d.look3D.drawOutLine);
+  l.SetFontDepth(d.look3D.fontDepth);
+  l.SetEdgeDepth(d.look3D.edgeDepth);
+  l.SetOutLineColor(d.look3D.outLineColor);
+  l.alignment = LabelAlignment(d);
+  // The description's bounds are the label's: it never sizes itself to its text.
+  l.autoSize = false;
 }
 
 Align AlignmentOf(const ControlDesc& c) {

@@ -22,6 +22,14 @@ bool TakesFocus(Kind kind);
 // end's to check.
 std::vector<const ControlDesc*> TabOrder(const FormDesc& desc);
 
+// Whether the keyboard reaches the control now: it and every container around
+// it are shown and enabled.
+bool Reachable(Form& form, const ControlDesc& control);
+
+// The button that Esc presses: the form's cancel button while the keyboard
+// reaches it, else none (the form ignores Esc).
+const ControlDesc* EscapeButton(Form& form);
+
 // A click on a control: a button with a modal result ends its form's modal
 // showing with it; otherwise the control's handler runs under Dispatch.
 void Click(App& app, Form& form, FormEvents& sink, const ControlDesc& control);
@@ -41,6 +49,9 @@ Align AlignmentOf(const ControlDesc& control);
 widgets::TAlignment LabelAlignment(const ControlDesc& control);
 // The DrawTextA alignment flag.
 unsigned TextAlignment(const ControlDesc& control);
+
+// Gives a 3-D text label the look, alignment and fixed size its description sets.
+void ApplyLook(widgets::TExLabel& label, const ControlDesc& control);
 
 // The form's font as a canvas takes it: its face and height (the designed
 // ones when the description leaves them out), in the window text colour.

@@ -181,12 +181,24 @@ FormDesc BuildAbout() {
   f.border = FormDesc::Border::Dialog;
   f.fontFace = kFontFace;
   auto& v = f.controls;
-  v.push_back(C("ExLabel1", Kind::ExLabel, "", {8, 6, 221, 12}, "Brimvale", -1, AlignCenter));
-  v.push_back(C("ExLabel2", Kind::ExLabel, "", {8, 18, 221, 12}, "Version 1.01", -1, AlignCenter));
-  v.push_back(C("ExLabel3", Kind::ExLabel, "", {8, 34, 221, 12}, kAboutCopyright, -1, AlignCenter));
+  // The three headings: engraved, a white copy one pixel right and down.
+  ControlDesc::Look3D engraved;
+  engraved.backFont = port::clWhite;
+  engraved.font3D = true;
+  engraved.drawOutLine = false;
+  engraved.fontDepth = 1;
+  engraved.edgeDepth = 10;
+  engraved.outLineColor = port::clBlack;
+  for (ControlDesc heading : {C("ExLabel1", Kind::ExLabel, "", {8, 6, 221, 12}, "Brimvale", -1, AlignCenter),
+                              C("ExLabel2", Kind::ExLabel, "", {8, 18, 221, 12}, "Version 1.01", -1, AlignCenter),
+                              C("ExLabel3", Kind::ExLabel, "", {8, 34, 221, 12}, kAboutCopyright, -1, AlignCenter)}) {
+    heading.look3D = engraved;
+    v.push_back(heading);
+  }
   ControlDesc mail = C("ProUrlLabel1", Kind::UrlLabel, "", {106, 47, 119, 12}, kAboutMail, -1, AlignCenter);
   mail.url = std::string("mailto:") + kAboutMail;
   mail.hint = "メール";
+  mail.fontColor = port::clBlue;
   v.push_back(mail);
   ControlDesc banner = C("ProUrlImage1", Kind::UrlImage, "", {8, 50, 88, 31}, "");
   banner.url = kAboutHomePage;

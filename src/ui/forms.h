@@ -2,8 +2,11 @@
 // descriptions, so a window's layout is written down once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "port/canvas.h"
 
 namespace ui {
 
@@ -61,6 +64,16 @@ struct ControlDesc {
   std::string hint;
   std::string url;
   std::string picture;  // name of a bitmap the program carries ("banner")
+  // A 3-D text label's look (Kind::ExLabel), as widgets::TExLabel takes it.
+  struct Look3D {
+    port::TColor backFont = port::clYellow;
+    bool font3D = false;
+    bool drawOutLine = false;
+    uint8_t fontDepth = 1;
+    uint8_t edgeDepth = 10;
+    port::TColor outLineColor = port::clBlack;
+  } look3D;
+  port::TColor fontColor = port::clWindowText;  // a hyperlink label's unvisited text
   bool Has(unsigned f) const { return (flags & f) != 0; }
 };
 

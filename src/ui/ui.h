@@ -39,26 +39,65 @@ class Control {
 // Where a run has got with an entry, shown as a small mark before it.
 enum class Mark { None, Running, Done, Failed, Skipped };
 
+// The list control's messages.
+extern const char* const kListIndexError;   // "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています"
+extern const char* const kListInsertError;  // "行を挿入できません"
+
+// The list of a form. Its rules are kept here once: an index that names no
+// entry fails with kListIndexError, an entry the list cannot take fails with
+// kListInsertError, and a current index outside the entries clears it. A
+// front end implements the protected members, which see only indexes of
+// entries.
 class ListBox : public Control {
  public:
   virtual int Count() const = 0;
-  // Throws base::Error(base::kListIndexError) when i names no entry.
-  virtual std::string Item(int i) const = 0;
-  // Throws base::Error(base::kListInsertError) when the list can take no further entry.
-  virtual void Append(const std::string& text) = 0;
-  virtual void Delete(int i) = 0;
+  std::string Item(int i) const {
+    std::string text;
+    if (!Names(i) || !ItemAt(i, text)) throw base::Error(kListIndexError);
+    return text;
+  }
+  void Append(const std::string& text) {
+    if (!AddItem(text)) throw base::Error(kListInsertError);
+  }
+  void Delete(int i) {
+    CheckIndex(i);
+    DeleteAt(i);
+  }
   virtual void Clear() = 0;
-  virtual bool Selected(int i) const = 0;
-  virtual void SetSelected(int i, bool selected) = 0;
+  bool Selected(int i) const {
+    CheckIndex(i);
+    return SelectedAt(i);
+  }
+  void SetSelected(int i, bool selected) {
+    CheckIndex(i);
+    SelectAt(i, selected);
+  }
   // The current entry (the one with the list's focus), -1 when there is none.
   virtual int ItemIndex() const = 0;
-  virtual void SetItemIndex(int i) = 0;
+  void SetItemIndex(int i) { SetCurrent(Names(i) ? i : -1); }
   // The entry's mark, and the text shown while the pointer rests on it (a
   // failed entry's reason). Both stay with the entry when others are deleted;
   // a new entry has none. An index that names no entry is passed over.
   virtual void SetMark(int i, Mark mark, const std::string& tip = {}) = 0;
   virtual Mark MarkOf(int i) const = 0;
   virtual std::string TipOf(int i) const = 0;
+
+ protected:
+  // The entry's text; false when the platform's list could not give it.
+  virtual bool ItemAt(int i, std::string& text) const = 0;
+  // Adds an entry at the end; false when the list can take no further entry.
+  virtual bool AddItem(const std::string& text) = 0;
+  virtual void DeleteAt(int i) = 0;
+  virtual bool SelectedAt(int i) const = 0;
+  virtual void SelectAt(int i, bool selected) = 0;
+  // Makes entry i current; -1 clears the current entry where the platform can.
+  virtual void SetCurrent(int i) = 0;
+
+ private:
+  bool Names(int i) const { return i >= 0 && i < Count(); }
+  void CheckIndex(int i) const {
+    if (!Names(i)) throw base::Error(kListIndexError);
+  }
 };
 
 class CheckBox : public Control {
@@ -67,11 +106,16 @@ class CheckBox : public Control {
   virtual void SetChecked(bool checked) = 0;
 };
 
+// A drop-down list of the entries its description gives.
 class ComboBox : public Control {
  public:
   // Selected entry, -1 when none. Setting a number outside the entries clears the selection.
   virtual int ItemIndex() const = 0;
-  virtual void SetItemIndex(int i) = 0;
+  void SetItemIndex(int i) { Select(i >= 0 && i < static_cast<int>(Desc().items.size()) ? i : -1); }
+
+ protected:
+  // Selects entry i of the description's entries; -1 selects none.
+  virtual void Select(int i) = 0;
 };
 
 // A 3-D text label; the front end paints Label() on its canvas.
@@ -227,8 +271,8 @@ class App {
   // The same with a details area below it that holds details in full, which
   // the user can select and copy.
   virtual void ShowMessage(const std::string& text, const std::string& details) = 0;
-  // The top-level error box: stop icon, OK, the title as caption, text + ".".
-  virtual void ShowError(const std::string& message) = 0;
+  // The top-level error box: the message with "." appended, captioned with the title.
+  void ShowError(const std::string& message) { ErrorBox(message + ".", Title()); }
   // Open-file dialog; true and the chosen full paths, or false on cancel.
   virtual bool OpenFiles(const OpenFileOptions& options, std::vector<std::string>& files) = 0;
   // Opens the file with the program associated with its type; false when the
@@ -236,6 +280,10 @@ class App {
   virtual bool OpenWithAssociated(const std::string& path) = 0;
   // Opens a URL (a web address, a mailto: link) with the desktop's handler.
   virtual void OpenUrl(const std::string& url) { (void)OpenWithAssociated(url); }
+
+ protected:
+  // A modal box with the stop icon and one OK button, showing text and caption as given.
+  virtual void ErrorBox(const std::string& text, const std::string& caption) = 0;
 };
 
 // Runs a handler the way the message loop does: whatever escapes it is shown

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
+
 #include "harness.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/form.h"
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Gdi, Shapes,
                                          c.Rectangle({0, 0, 10, 10});
                                        },
                                        {{{0, 0}, R}, {{9, 5}, R}, {{5, 5}, W}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- colours ----
 
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DT_EXPANDTABS | DT_WORDBREAK,
                     "日本語",
                     {"日本語", "日本語"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DrawTextA, EmptyTextMeasuresAnEmptyBoxAndReturnsALinesHeight) {
   Surface s(10, 10);
@@ -425,12 +427,12 @@ INSTANTIATE_TEST_SUITE_P(Styles, BackCopy,
                                          // Raised, so that the label's edge cuts neither copy of right-aligned text.
                                          DepthCase{widgets::bsRaised, 3, widgets::taRightJustify},
                                          DepthCase{widgets::bsLowered, 1, widgets::taCenter}),
-                         [](const auto& info) {
-                           return std::string(info.param.style == widgets::bsLowered ? "Lowered" : "Raised") +
-                                  std::to_string(info.param.depth) +
-                                  (info.param.alignment == widgets::taRightJustify ? "Right"
-                                   : info.param.alignment == widgets::taCenter     ? "Centre"
-                                                                                   : "Left");
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.style == widgets::bsLowered ? "Lowered" : "Raised") +
+                                  std::to_string(param_info.param.depth) +
+                                  (param_info.param.alignment == widgets::taRightJustify ? "Right"
+                                   : param_info.param.alignment == widgets::taCenter     ? "Centre"
+                                                                                         : "Left");
                          });
 
 TEST_F(LabelOnWindow, ADisabledLabelPaintsWhiteAndGrayCopiesOnly) {
@@ -466,16 +468,29 @@ TEST_F(LabelOnWindow, RepaintsWhenTheLabelAsksAndNotOtherwise) {
     }
   } counter(paints);
   widget->installEventFilter(&counter);
-  QTest::qWait(50);
+  // The repaints the label asks for, counted where it asks.
+  int asked = 0;
+  widgets::TExLabel& label = control->Label();
+  const std::function<void(bool)> repaint = label.onRepaint;
+  label.onRepaint = [&](bool transparent) {
+    ++asked;
+    if (repaint) repaint(transparent);
+  };
+  QCoreApplication::processEvents();  // what showing the window asked for
   paints = 0;
-  control->Label().SetFontDepth(4);
-  QTest::qWait(50);
+  label.SetFontDepth(4);
+  EXPECT_EQ(asked, 1);
+  // The window paints it (five seconds at most).
+  for (int tries = 0; tries < 250 && paints == 0; ++tries) QTest::qWait(20);
   EXPECT_GE(paints, 1);
+  asked = 0;
   paints = 0;
-  control->Label().SetFontDepth(4);         // the value it already holds
-  control->Label().SetOutLineColor(kBlue);  // DrawOutLine is off
-  QTest::qWait(50);
+  label.SetFontDepth(4);         // the value it already holds
+  label.SetOutLineColor(kBlue);  // DrawOutLine is off
+  EXPECT_EQ(asked, 0);
+  QCoreApplication::processEvents();
   EXPECT_EQ(paints, 0);
+  label.onRepaint = repaint;
   widget->removeEventFilter(&counter);
 }
 

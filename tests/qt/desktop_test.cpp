@@ -68,11 +68,14 @@ TEST(QtDesktop, TheEncoderDialogFirstListsExecutablesThenOggencThenEverything) {
   h.onFileDialog = [&](QFileDialog& fd) {
     filters = fd.nameFilters();
     fd.setDirectory(QString::fromStdString(h.dir));
-    QTest::qWait(300);  // the folder is read in the background
     auto* view = fd.findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (view)
+    // The folder is read in the background: its listing, once oggenc is in it (five seconds at most).
+    for (int tries = 0; view && tries < 250 && !shown.contains(QStringLiteral("oggenc")); ++tries) {
+      QTest::qWait(20);
+      shown.clear();
       for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
         shown << view->model()->index(i, 0, view->rootIndex()).data().toString();
+    }
     fd.selectFile(QStringLiteral("oggenc"));
     return int(QDialog::Accepted);
   };

@@ -52,7 +52,17 @@ TEST(EndToEnd, OggencTurnsThreeWavArgumentsIntoOggVorbisFilesAt128Kbps) {
   posix::FileSettingsStore settings(dir + "/config/brimvale.ini");
   qttest::RecordingVerb verb;
   qtui::QtFolderPicker picker(app);
-  app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), sources};
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &encoder;
+  ports.fs = &fs;
+  ports.settings = &settings;
+  ports.verb = &verb;
+  ports.folders = &picker;
+  testdoubles::Fakes fakes;
+  fakes.FillIn(ports);
+  app::Services services(ports, encode::Traits::Posix());
+  services.args = sources;
   std::vector<QString> boxes;
   app.modalHook = [&](QDialog& d) {
     boxes.push_back(static_cast<QMessageBox&>(d).text());

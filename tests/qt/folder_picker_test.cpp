@@ -130,10 +130,12 @@ TEST_P(PickerCancel, ReturnsFalseAndLeavesTheOutputFolder) {
   EXPECT_EQ(h.W<QLineEdit>("edtOutputDir")->text(), QStringLiteral("/keep/me"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, PickerCancel, testing::Values(CancelBy::Button, CancelBy::Esc, CancelBy::CloseBox), [](const auto& info) {
-      return std::string(info.param == CancelBy::Button ? "Button" : info.param == CancelBy::Esc ? "Esc" : "CloseBox");
-    });
+INSTANTIATE_TEST_SUITE_P(Ways, PickerCancel, testing::Values(CancelBy::Button, CancelBy::Esc, CancelBy::CloseBox),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == CancelBy::Button ? "Button"
+                                              : param_info.param == CancelBy::Esc  ? "Esc"
+                                                                                   : "CloseBox");
+                         });
 
 TEST_F(PickerFixture, TheRootIsTheOneTopItemAndBoundsThePreselection) {
   dialog->SetRootDir(h.dir + "/b/");

@@ -81,10 +81,10 @@ TEST_P(FormLayout, EveryControlSitsAtItsBoundsWithItsCaption) {
         break;
       }
       case ui::Kind::Button: {
-        auto* b = qobject_cast<QPushButton*>(w);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->text(), Q(d.caption));
-        EXPECT_EQ(b->isDefault(), d.Has(ui::DefaultButton));
+        auto* button = qobject_cast<QPushButton*>(w);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), Q(d.caption));
+        EXPECT_EQ(button->isDefault(), d.Has(ui::DefaultButton));
         break;
       }
       case ui::Kind::Edit:
@@ -189,7 +189,7 @@ TEST_P(FormLayout, LabelAcceleratorsAreUnderlinedInsideTheLabel) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormLayout,
                          testing::Values(&ui::MainFormDesc, &ui::EncodeOptionFormDesc, &ui::AboutFormDesc),
-                         [](const auto& info) { return info.param().name; });
+                         [](const auto& param_info) { return param_info.param().name; });
 
 // ---- keys ----
 
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Focus, EnterKey,
                          testing::Values(EnterCase{"btnStartEncode", true}, EnterCase{"edtOggPath", true},
                                          EnterCase{"lstSrcFile", true}, EnterCase{"edtOutputDir", true},
                                          EnterCase{"btnAddList", false}),
-                         [](const auto& info) { return std::string(info.param.focus); });
+                         [](const auto& param_info) { return std::string(param_info.param.focus); });
 
 TEST(QtMainWindow, EscDoesNotCloseTheMainWindow) {
   Harness h;
@@ -300,7 +300,7 @@ TEST_P(RightClick, OpensTheMenuOnRelease) {
 INSTANTIATE_TEST_SUITE_P(Targets, RightClick,
                          testing::Values("window", "edtOggPath", "lstSrcFile", "btnAddList", "btnStartEncode", "Label2",
                                          "edtOutputDir"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST(QtMainWindow, ContextMenuKeyOpensTheMenuOnlyWithoutShiftCtrlAlt) {
   Harness h;
@@ -332,7 +332,7 @@ TEST(QtSourceList, EntriesKeepTheirBytesAndAlwaysHaveACurrentOne) {
       list.Item(i);
       ADD_FAILURE() << "no error for " << i;
     } catch (const base::Error& e) {
-      EXPECT_STREQ(e.what(), base::kListIndexError);
+      EXPECT_STREQ(e.what(), ui::kListIndexError);
     }
   }
   list.Delete(0);
@@ -403,7 +403,7 @@ TEST_P(PlayOnEmptyList, ShowsTheListIndexErrorBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, PlayOnEmptyList, testing::Values(PlayBy::Button, PlayBy::DoubleClick, PlayBy::Menu),
-                         [](const auto& info) { return PlayName(info.param); });
+                         [](const auto& param_info) { return PlayName(param_info.param); });
 
 TEST(QtSourceList, PlayOpensTheCurrentEntryOnly) {
   Harness h;
@@ -496,6 +496,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, OptionsDialog,
                                          DialogCase{DialogEnd::CloseBox, ui::mrCancel},
                                          DialogCase{DialogEnd::CancelButton, ui::mrCancel},
                                          DialogCase{DialogEnd::OkButton, ui::mrOk}),
-                         [](const auto& info) { return EndName(info.param.how); });
+                         [](const auto& param_info) { return EndName(param_info.param.how); });
 
 }  // namespace

@@ -30,11 +30,21 @@ std::vector<std::vector<std::string>> EncoderRuns(const std::string& logPath) {
   return runs;
 }
 
+app::ServicePorts Harness::Ports(port::ShellVerb* shellVerb) {
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &encoder;
+  ports.fs = &fs;
+  ports.settings = &store;
+  ports.verb = shellVerb ? shellVerb : &verb;
+  ports.folders = &picker;
+  fakes.FillIn(ports);
+  return ports;
+}
+
 Harness::Harness(std::vector<std::string> args, std::string encoderPath, port::ShellVerb* shellVerb)
-    : store(dir + "/brimvale.ini"),
-      picker(app),
-      services{
-          app, encoder, fs, store, shellVerb ? *shellVerb : verb, picker, encode::Traits::Posix(), std::move(args)} {
+    : store(dir + "/brimvale.ini"), picker(app), services(Ports(shellVerb), encode::Traits::Posix()) {
+  services.args = std::move(args);
   for (const char* v : {"BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_EXIT", "BRIMVALE_TEST_FAIL_IF", "BRIMVALE_TEST_CRASH",
                         "BRIMVALE_TEST_FLOOD_KB", "BRIMVALE_TEST_NO_OUTPUT"})
     unsetenv(v);

@@ -79,6 +79,7 @@ class Harness {
   posix::FileSettingsStore store;
   RecordingVerb verb;
   qtui::QtFolderPicker picker;
+  testdoubles::Fakes fakes;  // the ports the harness has no real one for
   app::Services services;
   std::unique_ptr<app::Program> program;
   app::TOggEncodeF* main = nullptr;
@@ -107,6 +108,9 @@ class Harness {
   // Runs the folder picker (for instance with RunShown); without it every picker is cancelled.
   std::function<int(qtui::FolderPickerDialog&)> onFolderPicker;
   int folderPickers = 0;
+
+ private:
+  app::ServicePorts Ports(port::ShellVerb* shellVerb);
 };
 
 // Runs a modal dialog, doing act once its modal loop is running; a dialog that

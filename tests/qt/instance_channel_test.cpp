@@ -145,7 +145,7 @@ class LatencyProbe {
  private:
   static constexpr QEvent::Type kInput = static_cast<QEvent::Type>(QEvent::User + 77);
   struct Input : QEvent {
-    explicit Input(Clock::time_point t) : QEvent(kInput), posted(t) {}
+    explicit Input(Clock::time_point at) : QEvent(kInput), posted(at) {}
     Clock::time_point posted;
   };
   struct Receiver : QObject {
@@ -427,7 +427,7 @@ TEST(InstanceNameOfAnotherUser, IsNeverHandedAnythingAndTheStartIsAlone) {
 }
 
 // The program itself beside another user's instance name: it shows a window
-// of its own (BRIMVALE_QUIT_AFTER_FIRST_SHOW ends it there) and hands nothing over.
+// of its own (its copy brimvale_first_show ends there) and hands nothing over.
 TEST(InstanceNameOfAnotherUser, TheProgramOpensAWindowOfItsOwn) {
   NEEDS_ANOTHER_USER();
   const testsupport::TempDir dir("brimvale-alone");
@@ -442,9 +442,8 @@ TEST(InstanceNameOfAnotherUser, TheProgramOpensAWindowOfItsOwn) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.path));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("BRIMVALE_QUIT_AFTER_FIRST_SHOW"), QStringLiteral("1"));
   program.setProcessEnvironment(env);
-  program.start(QStringLiteral(BRIMVALE_EXE), {QStringLiteral("/x.wav")});
+  program.start(QStringLiteral(BRIMVALE_FIRST_SHOW_EXE), {QStringLiteral("/x.wav")});
   // Handing over or waiting would end it without a window, or not in time.
   EXPECT_TRUE(SpinUntil([&] { return program.state() == QProcess::NotRunning; }, 8000))
       << "the start waited for another user's instance";

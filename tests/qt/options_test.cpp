@@ -75,7 +75,7 @@ TEST_P(BitRateChoice, CancelBringsBackTheEntryChosenBeforeAndOkKeepsTheNewOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, BitRateChoice, testing::Values(BitRateCase{"btnCancel", 1}, BitRateCase{"btnOk", 3}),
-                         [](const auto& info) { return std::string(info.param.button); });
+                         [](const auto& param_info) { return std::string(param_info.param.button); });
 
 TEST_F(OptionsFlow, AltNReachesTheNumberOfEncodersAndOkSavesIt) {
   QComboBox* jobs = qobject_cast<QComboBox*>(options->Widget("cboJobs"));

@@ -35,9 +35,9 @@ class FakeServices : public QDBusVirtualObject {
       int fds[2];
       if (pipe2(fds, O_CLOEXEC) != 0) return false;
       readEnd = fds[0];
-      const QDBusUnixFileDescriptor lock(fds[1]);  // a copy of it
+      const QDBusUnixFileDescriptor inhibitor(fds[1]);  // a copy of it
       close(fds[1]);
-      c.send(m.createReply(QVariant::fromValue(lock)));
+      c.send(m.createReply(QVariant::fromValue(inhibitor)));
     } else {
       c.send(m.createReply(QVariant::fromValue(1u)));
     }

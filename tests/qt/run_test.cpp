@@ -127,7 +127,7 @@ TEST_P(DropTarget, AppendsLocalFilesAndFoldersInTheDropsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, DropTarget,
                          testing::Values("lstSrcFile", "btnAddList", "edtOggPath", "edtOutputDir", "Label2", "window"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST(QtDrop, WithoutLocalFilesIsRefused) {
   Harness h;

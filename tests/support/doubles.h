@@ -73,4 +73,19 @@ class NoFolders : public port::FolderBrowser {
   void SetStatusText(intptr_t, const std::string&) override {}
 };
 
+// One stand-in for each port of app::ServicePorts. FillIn gives every port
+// that a harness leaves unset its stand-in here, so that a new port reaches
+// every harness through this one place.
+class Fakes {
+ public:
+  void FillIn(app::ServicePorts& ports) {
+    if (!ports.settings) ports.settings = &store;
+    if (!ports.verb) ports.verb = &verb;
+    if (!ports.folders) ports.folders = &folders;
+  }
+  MemoryStore store;
+  RecordingVerb verb;
+  NoFolders folders;
+};
+
 }  // namespace testdoubles

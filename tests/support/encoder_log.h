@@ -1,4 +1,4 @@
-// The log the stand-in encoder (tools/test_encoder.cpp) appends to
+// The log the stand-in encoder (tests/test_encoder/test_encoder.cpp) appends to
 // BRIMVALE_TEST_LOG: one record per process, in the order they started.
 #pragma once
 

@@ -4,17 +4,27 @@
 #include <utility>
 
 namespace testsupport {
+namespace {
+
+app::Services Build(ui::App& app, port::Process& proc, port::FileSystem& fs, port::SettingsStore* store,
+                    port::FolderBrowser* browser, testdoubles::Fakes& fakes, std::vector<std::string> args) {
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &proc;
+  ports.fs = &fs;
+  ports.settings = store;
+  ports.folders = browser;
+  fakes.FillIn(ports);
+  app::Services services(ports, encode::Traits::Posix());
+  services.args = std::move(args);
+  return services;
+}
+
+}  // namespace
 
 HeadlessProgram::HeadlessProgram(port::SettingsStore* store, port::FolderBrowser* browser,
                                  std::vector<std::string> args)
-    : services{app,
-               proc,
-               fs,
-               store ? *store : memoryStore,
-               verb,
-               browser ? *browser : noFolders,
-               encode::Traits::Posix(),
-               std::move(args)},
+    : services(Build(app, proc, fs, store, browser, fakes, std::move(args))),
       program(services),
       main(program.Main()),
       about(program.About()),

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/process.h"
 #include "support/doubles.h"
@@ -27,12 +27,12 @@ class HeadlessProgram {
   ui::ListBox& List();             // lstSrcFile
   std::vector<std::string> Items();
 
-  testdoubles::MemoryStore memoryStore;  // the store when the test gives none
-  testdoubles::NoFolders noFolders;      // the browser when the test gives none
+  testdoubles::Fakes fakes;                             // every port the test gives none for
+  testdoubles::MemoryStore& memoryStore = fakes.store;  // the store when the test gives none
   headless::HeadlessApp app;
   posix::PosixProcess proc;
   posix::PosixFileSystem fs;
-  testdoubles::RecordingVerb verb;
+  testdoubles::RecordingVerb& verb = fakes.verb;
   app::Services services;
   app::Program program;
   app::TOggEncodeF& main;

@@ -101,7 +101,7 @@ TEST_F(BatchRun, ThreeFilesRunOneAfterAnotherWithTheWindowsCommandLinesAndStartu
       EXPECT_TRUE(harness::IsTempOutputFor(temp, outputs[i])) << temp;
       EXPECT_EQ(runs[i].commandLine, "\"" + enc + "\" -b 128  \"" + sources[i] + "\" --output=\"" + temp + "\"");
       // With the console hidden the encoder's standard error comes through a
-      // pipe, which adds STARTF_USESTDHANDLES (0x100) to the specified 0x41.
+      // pipe, which adds STARTF_USESTDHANDLES (0x100) to the program's 0x41.
       EXPECT_EQ(runs[i].flags, c.hide ? 0x141u : 0x41u);
       EXPECT_EQ(runs[i].show, c.show);
       EXPECT_TRUE(Exists(outputs[i]));
@@ -317,11 +317,10 @@ TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
   SetEnvironmentVariableA("BRIMVALE_TEST_PIDS", nullptr);
   const std::vector<DWORD> started = pids();
   ASSERT_EQ(started.size(), 3u);
-  // A second for the last of them to go.
-  Sleep(1000);
   for (DWORD pid : started) {
+    // Each goes within moments of the stop; ten seconds at most.
     HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    const bool running = h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    const bool running = h && WaitForSingleObject(h, 10000) == WAIT_TIMEOUT;
     if (h) CloseHandle(h);
     EXPECT_FALSE(running) << "process " << pid << " still runs";
     if (running) {

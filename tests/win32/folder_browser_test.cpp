@@ -65,11 +65,11 @@ TEST_F(FolderBrowser, CancelReturnsFalseWithNoFolderAndCloseRunsOnceAfterShow) {
 
 TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAndTheStatusLineFollows) {
   Show();
-  const std::string dir = harness::FreshDir();
-  const std::string sub = dir + "\\sub";
+  const std::string folder = harness::FreshDir();
+  const std::string sub = folder + "\\sub";
   CreateDirectoryA(sub.c_str(), nullptr);
   widgets::TFolderDialog dialog(browser, reinterpret_cast<intptr_t>(Main()), win32::WindowsTraits().path);
-  dialog.SetStartDir(dir + "\\");  // the setter drops the trailing backslash
+  dialog.SetStartDir(folder + "\\");  // the setter drops the trailing backslash
   dialog.SetListedFlags(widgets::Flag(widgets::lfReturnOnlyFSDirs) | widgets::Flag(widgets::lfStatusText));
   Record(dialog);
   // Every selection change while open shows the new path in the status line.
@@ -80,11 +80,11 @@ TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAnd
 
   // OK on the preselected folder.
   ASSERT_TRUE(Execute(dialog, [&](HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }));
-  EXPECT_EQ(Upper(dialog.SelectedDir()), Upper(dir));
+  EXPECT_EQ(Upper(dialog.SelectedDir()), Upper(folder));
   // The preselection's own notices come before the open flag is set: only show and close.
   ASSERT_EQ(events.size(), 2u) << ::testing::PrintToString(events);
   EXPECT_EQ(events[0], "show:");
-  EXPECT_EQ(Upper(events[1]), Upper("close:" + dir));
+  EXPECT_EQ(Upper(events[1]), Upper("close:" + folder));
 
   // A selection made while the browser is open: its notice, its status text, and OK.
   events.clear();
@@ -97,7 +97,7 @@ TEST_F(FolderBrowser, APreselectedFolderAndOneSelectedWhileOpenComeBackWithOkAnd
   EXPECT_EQ(Upper(dialog.SelectedDir()), Upper(sub));
   ASSERT_GE(events.size(), 3u) << ::testing::PrintToString(events);
   // OnShow still sees the folder of the Execute before.
-  EXPECT_EQ(Upper(events.front()), Upper("show:" + dir));
+  EXPECT_EQ(Upper(events.front()), Upper("show:" + folder));
   EXPECT_EQ(Upper(events[events.size() - 2]), Upper("sel:" + sub));
   EXPECT_EQ(Upper(events.back()), Upper("close:" + sub));
   EXPECT_NE(Upper(statusSeen).find(Upper("status " + sub)), std::string::npos) << statusSeen;
@@ -126,7 +126,7 @@ TEST_F(FolderBrowser, AnItemWithoutAFileSystemPathGivesAnEmptyFolderWhileBrowsin
 
 TEST_F(FolderBrowser, TheOutputFolderButtonPutsTheChosenFolderIntoTheBoxAndCancelKeepsIt) {
   Show();
-  const std::string dir = harness::FreshDir();
+  const std::string folder = harness::FreshDir();
   main->form().Find("edtOutputDir")->SetText("C:\\before");
   auto click = [&](UINT answer) {
     bool seen = false;
@@ -143,9 +143,9 @@ TEST_F(FolderBrowser, TheOutputFolderButtonPutsTheChosenFolderIntoTheBoxAndCance
   // The handler sets no start folder; the test preselects one through the component.
   // (OK comes first: under Wine a browser opened after a cancelled one kept the
   // desktop selected in spite of the preselection.)
-  main->FolderDialog1().SetStartDir(dir);
+  main->FolderDialog1().SetStartDir(folder);
   ASSERT_TRUE(click(IDOK));
-  EXPECT_EQ(Upper(main->form().Find("edtOutputDir")->Text()), Upper(dir));
+  EXPECT_EQ(Upper(main->form().Find("edtOutputDir")->Text()), Upper(folder));
   main->form().Find("edtOutputDir")->SetText("C:\\before");
   ASSERT_TRUE(click(IDCANCEL));
   EXPECT_EQ(main->form().Find("edtOutputDir")->Text(), "C:\\before");

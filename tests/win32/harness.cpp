@@ -138,8 +138,15 @@ void MainWindow::SetUp() {
   dir = FreshDir();
   iniPath = dir + "\\brimvale.ini";
   settings = std::make_unique<win32::IniFileStore>(iniPath);
-  services = std::make_unique<app::Services>(
-      app::Services{App(), process, fs, *settings, verb, browser, win32::WindowsTraits(), {}});
+  app::ServicePorts ports;
+  ports.app = &App();
+  ports.encoder = &process;
+  ports.fs = &fs;
+  ports.settings = settings.get();
+  ports.verb = &verb;
+  ports.folders = &browser;
+  fakes.FillIn(ports);
+  services = std::make_unique<app::Services>(ports, win32::WindowsTraits());
   services->newProcess = [] { return std::make_unique<win32::Win32Process>(); };
   program = std::make_unique<app::Program>(*services);
   main = &program->Main();

@@ -13,6 +13,7 @@
 #include "platform/win32/process.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/settings_store.h"
+#include "support/doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,7 @@ class MainWindow : public ::testing::Test {
   // The real Explorer verb in Wine's registry, with the test program's path.
   settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
   TestFolderPort browser;
+  testdoubles::Fakes fakes;  // the ports the harness has no real one for
   std::unique_ptr<app::Services> services;
   std::unique_ptr<app::Program> program;
   app::TOggEncodeF* main = nullptr;

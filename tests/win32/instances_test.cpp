@@ -123,8 +123,8 @@ class InstanceWindow : public harness::MainWindow {
     MainWindow::SetUp();
     channel = std::make_unique<win32::Win32InstanceChannel>(
         "Local\\BrimvaleTest-" + std::to_string(GetCurrentProcessId()), ui::MainFormDesc().className);
-    channel->sameUser = [this](HWND sender) {
-      asked.push_back(sender);
+    channel->sameUser = [this](HWND from) {
+      asked.push_back(from);
       return senderIsThisUser;
     };
     main->TakeNamesFrom(*channel);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/sniff.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/mp3_decoder.h"
 
 namespace {

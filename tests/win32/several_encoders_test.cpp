@@ -291,14 +291,14 @@ TEST_F(SeveralEncoders, TheProgramItselfRunsAsManyAtOnceAsItsSettingsSay) {
   CreateDirectoryA(home.c_str(), nullptr);
   const std::string exe = home + "\\brimvale.exe", ini = home + "\\brimvale.ini";
   ASSERT_TRUE(CopyFileA((harness::ExeDir() + "\\brimvale.exe").c_str(), exe.c_str(), FALSE));
-  std::string settings =
+  std::string profile =
       "[Setting]\r\nOggPath=" + harness::ExeDir() + "\\test_encoder.exe\r\n[Option]\r\nJobs=2\r\n[List]\r\nCount=6\r\n";
   for (int i = 0; i < 6; ++i) {
     sources.push_back(home + "\\p" + std::to_string(i) + ".wav");
     outputs.push_back(home + "\\p" + std::to_string(i) + ".ogg");
-    settings += std::to_string(i) + "=" + sources.back() + "\r\n";
+    profile += std::to_string(i) + "=" + sources.back() + "\r\n";
   }
-  harness::WriteBytes(ini, settings);
+  harness::WriteBytes(ini, profile);
   SetEnvironmentVariableA("BRIMVALE_TEST_SLEEP_MS", "400");
   std::string line = "\"" + exe + "\"";
   PROCESS_INFORMATION pi;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "encode/command_line.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/mp3_decoder.h"
 #include "widgets/folder_dialog.h"
 
@@ -146,7 +147,7 @@ TEST_F(Voice, AnMp3ReachesTheEncodersInputWholeThroughBothDecoders) {
     EXPECT_EQ(wide, std::vector<std::string>{"\"" + harness::Utf8FromAnsi(encoder) + "\" -b 128 \"-t\" \"" + title +
                                              "\"  \"-\" --output=\"" + harness::Utf8FromAnsi(temp) + "\""});
     EXPECT_TRUE(harness::Exists(output));
-    EXPECT_EQ(runs[0].flags, 0x141u) << "STARTF_USESTDHANDLES beside the specified 0x41";
+    EXPECT_EQ(runs[0].flags, 0x141u) << "STARTF_USESTDHANDLES beside the program's 0x41";
     EXPECT_EQ(runs[0].show, c.hide ? 0u : 5u);
     EXPECT_EQ(List().Count(), 0);
   }

@@ -442,9 +442,9 @@ class WholeOutputsProgram : public WholeOutputs {
     EnumChildWindows(
         window,
         [](HWND h, LPARAM p) {
-          auto* s = reinterpret_cast<Search*>(p);
-          if (harness::ClassName(h) != "Button" || harness::Text(h) != s->caption) return TRUE;
-          s->found = h;
+          auto* search = reinterpret_cast<Search*>(p);
+          if (harness::ClassName(h) != "Button" || harness::Text(h) != search->caption) return TRUE;
+          search->found = h;
           return FALSE;
         },
         reinterpret_cast<LPARAM>(&s));

@@ -1,10 +1,7 @@
-// MP3 decoding with libmpg123, and CP932 text with iconv, on Linux.
+// MP3 decoding with libmpg123 on Linux.
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "media/decoder.h"
 
@@ -16,8 +13,5 @@ namespace posix {
 // and padding where a LAME tag gives them. Cancel ends the scan at its next
 // read of the file.
 std::unique_ptr<media::Decoder> NewMp3Decoder();
-
-// CP932 bytes in UTF-8, or nothing when they are not valid CP932.
-std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 
 }  // namespace posix

@@ -225,8 +225,8 @@ void QtApp::ShowMessage(const std::string& text, const std::string& details) {
   RunModal(box);
 }
 
-void QtApp::ShowError(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, Q(title_), Q(message + "."), QMessageBox::Ok, DialogParent());
+void QtApp::ErrorBox(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
   RunModal(box);
 }

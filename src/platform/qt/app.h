@@ -34,7 +34,7 @@ class QtApp : public QObject, public ui::App {
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& details) override;
-  void ShowError(const std::string& message) override;
+  void ErrorBox(const std::string& text, const std::string& caption) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   bool OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;

@@ -138,8 +138,8 @@ void PaintMark(QPainter& p, const QRect& square, ui::Mark mark) {
     }
     case ui::Mark::Done:
       p.setPen(QPen(QColor(0x1a, 0x8a, 0x2e), 2));
-      p.drawPolyline(QPolygonF({QPointF(r.left(), r.center().y()), QPointF(r.left() + r.width() * 0.4, r.bottom()),
-                                r.topRight()}));
+      p.drawPolyline(QPolygonF(
+          {QPointF(r.left(), r.center().y()), QPointF(r.left() + r.width() * 0.4, r.bottom()), r.topRight()}));
       break;
     case ui::Mark::Failed:
       p.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2));
@@ -212,24 +212,26 @@ class ListWidget : public QListWidget {
   }
 };
 
-
 class ListControl : public QtControl<ui::ListBox> {
  public:
   ListControl(const ui::ControlDesc& d, ListWidget* l) : QtControl(d, l), list_(l) {}
   int Count() const override { return list_->count(); }
-  std::string Item(int i) const override {
-    Check(i);
-    return list_->item(i)->data(kBytesRole).toByteArray().toStdString();
+  int ItemIndex() const override { return list_->currentRow(); }
+
+ protected:
+  bool ItemAt(int i, std::string& text) const override {
+    text = list_->item(i)->data(kBytesRole).toByteArray().toStdString();
+    return true;
   }
-  void Append(const std::string& t) override {
-    if (list_->count() >= kCapacity) throw base::Error(base::kListInsertError);
+  bool AddItem(const std::string& t) override {
+    if (list_->count() >= kCapacity) return false;
     auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(t)));
     item->setData(kBytesRole, QByteArray::fromStdString(t));
     list_->addItem(item);
     KeepCurrent();
+    return true;
   }
-  void Delete(int i) override {
-    Check(i);
+  void DeleteAt(int i) override {
     QListWidgetItem* item = list_->takeItem(i);
     marked_ -= item->data(kMarkRole).toInt() != 0;
     delete item;
@@ -241,17 +243,10 @@ class ListControl : public QtControl<ui::ListBox> {
     marked_ = 0;
     UpdateMarks();
   }
-  bool Selected(int i) const override {
-    Check(i);
-    return list_->item(i)->isSelected();
-  }
-  void SetSelected(int i, bool s) override {
-    Check(i);
-    list_->item(i)->setSelected(s);
-  }
-  int ItemIndex() const override { return list_->currentRow(); }
-  void SetItemIndex(int i) override {
-    if (i >= 0 && i < list_->count())
+  bool SelectedAt(int i) const override { return list_->item(i)->isSelected(); }
+  void SelectAt(int i, bool s) override { list_->item(i)->setSelected(s); }
+  void SetCurrent(int i) override {
+    if (i >= 0)
       list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
     else
       list_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
@@ -275,9 +270,6 @@ class ListControl : public QtControl<ui::ListBox> {
  private:
   static constexpr int kCapacity = 0x7fffffff;
   int marked_ = 0;  // entries with a mark
-  void Check(int i) const {
-    if (i < 0 || i >= list_->count()) throw base::Error(base::kListIndexError);
-  }
   // Room for marks only while an entry has one, so that a list without marks
   // looks as it always has.
   void UpdateMarks() {
@@ -309,7 +301,9 @@ class ComboControl : public QtControl<ui::ComboBox> {
   std::string Text() const override { return S(combo_->currentText()); }
   void SetText(const std::string&) override {}
   int ItemIndex() const override { return combo_->currentIndex(); }
-  void SetItemIndex(int i) override { combo_->setCurrentIndex(i >= 0 && i < combo_->count() ? i : -1); }
+
+ protected:
+  void Select(int i) override { combo_->setCurrentIndex(i); }
 
  private:
   QComboBox* combo_;

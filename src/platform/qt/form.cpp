@@ -88,13 +88,12 @@ void FormWindow::keyPressEvent(QKeyEvent* e) {
   const auto held = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (e->key() == Qt::Key_Escape && !held) {
     // Esc presses the cancel button; a form without one ignores it (QDialog would hide itself).
-    for (const ui::ControlDesc& d : form_.desc_.controls)
-      if (d.Has(ui::CancelButton))
-        if (auto* b = qobject_cast<QPushButton*>(form_.Widget(d.name)); b && b->isVisible() && b->isEnabled()) {
-          b->click();
-          e->accept();
-          return;
-        }
+    if (const ui::ControlDesc* d = ui::EscapeButton(form_))
+      if (auto* b = qobject_cast<QPushButton*>(form_.Widget(d->name))) {
+        b->click();
+        e->accept();
+        return;
+      }
     e->ignore();
     return;
   }

@@ -1,14 +1,12 @@
 // The Linux program: the Qt front end over the core.
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
-#include <QTimer>
-#include <memory>
 
 #include <csignal>
 #include <memory>
 
 #include "app/program.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/desktop_verb.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/mp3_decoder.h"
@@ -20,27 +18,6 @@
 #include "platform/qt/instance_channel.h"
 #include "platform/qt/run_care.h"
 
-namespace {
-
-// With BRIMVALE_QUIT_AFTER_FIRST_SHOW set (the start-up benchmark sets it), the
-// program ends as soon as the main window has been painted for the first time,
-// without a close request, so nothing is saved. Unset, it changes nothing.
-class QuitAfterFirstShow : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!done_ && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("OggEncodeF")) {
-      done_ = true;
-      QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    }
-    return false;
-  }
-
- private:
-  bool done_ = false;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // An inherited "ignore" would make the encoders' ends unreadable.
   signal(SIGCHLD, SIG_DFL);
@@ -48,8 +25,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication application(qtArgc, argv);
-  QuitAfterFirstShow quitAfterFirstShow;
-  if (qEnvironmentVariableIsSet("BRIMVALE_QUIT_AFTER_FIRST_SHOW")) application.installEventFilter(&quitAfterFirstShow);
 
   qtui::QtApp app;
   app.EndSessionOnSignals();
@@ -62,7 +37,15 @@ int main(int argc, char** argv) {
   QFile icon(QStringLiteral(":/brimvale/brimvale.png"));
   posix::DesktopEntryVerb verb(exe, icon.open(QIODevice::ReadOnly) ? icon.readAll().toStdString() : std::string());
   qtui::QtFolderPicker picker(app);
-  app::Services services{app, encoder, fs, settings, verb, picker, encode::Traits::Posix(), args};
+  app::ServicePorts ports;
+  ports.app = &app;
+  ports.encoder = &encoder;
+  ports.fs = &fs;
+  ports.settings = &settings;
+  ports.verb = &verb;
+  ports.folders = &picker;
+  app::Services services(ports, encode::Traits::Posix());
+  services.args = args;
   // MP3 sources are decoded here and their tags carried over.
   services.newDecoder = posix::NewMp3Decoder;
   services.tagOptions.cp932 = posix::Cp932ToUtf8;

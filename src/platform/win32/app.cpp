@@ -208,8 +208,8 @@ void Win32App::ShowMessage(const std::string& text) {
   MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(title_).c_str(), MB_OK);
 }
 
-void Win32App::ShowError(const std::string& message) {
-  MessageBoxA(OwnerWindow(), ToAnsi(message + ".").c_str(), ToAnsi(title_).c_str(), MB_ICONHAND | MB_OK);
+void Win32App::ErrorBox(const std::string& text, const std::string& caption) {
+  MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(caption).c_str(), MB_ICONHAND | MB_OK);
 }
 
 void Win32App::OpenUrl(const std::string& url) {

@@ -33,7 +33,7 @@ class Win32App : public ui::App {
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& details) override;
-  void ShowError(const std::string& message) override;
+  void ErrorBox(const std::string& text, const std::string& caption) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   bool OpenWithAssociated(const std::string& path) override;
   // ShellExecuteA "open" owned by the active form, SW_SHOW; the result is not used.

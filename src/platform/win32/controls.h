@@ -132,23 +132,24 @@ class ListBox : public NativeControl<ui::ListBox> {
   using NativeControl::NativeControl;
   static Created Create(const CreateArgs& args);
   int Count() const override { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
-  std::string Item(int i) const override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+  // The list's own rules (ui::ListBox) have checked every index given here.
+  bool ItemAt(int i, std::string& text) const override {
     const LRESULT n = SendMessageA(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n == LB_ERR) throw base::Error(base::kListIndexError);
+    if (n == LB_ERR) return false;
     std::string s(static_cast<size_t>(n) + 1, '\0');
     const LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
     s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
-    return s;
+    text = std::move(s);
+    return true;
   }
-  void Append(const std::string& t) override {
+  bool AddItem(const std::string& t) override {
     // Without LBS_SORT the string goes to the end.
     const LRESULT r = SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
-    if (r == LB_ERR || r == LB_ERRSPACE) throw base::Error(base::kListInsertError);
+    if (r == LB_ERR || r == LB_ERRSPACE) return false;
     EntryAdded(t);
+    return true;
   }
-  void Delete(int i) override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
+  void DeleteAt(int i) override {
     SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
     EntryDeleted(i);
   }
@@ -158,20 +159,14 @@ class ListBox : public NativeControl<ui::ListBox> {
     marks_.clear();
     UpdateExtent();
   }
-  bool Selected(int i) const override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
-    return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
-  }
-  void SetSelected(int i, bool s) override {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
-    SendMessageA(hwnd_, LB_SETSEL, s ? TRUE : FALSE, static_cast<LPARAM>(i));
-  }
+  bool SelectedAt(int i) const override { return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0; }
+  void SelectAt(int i, bool s) override { SendMessageA(hwnd_, LB_SETSEL, s ? TRUE : FALSE, static_cast<LPARAM>(i)); }
   int ItemIndex() const override {
     // A multiple-selection list's current entry is the one with the focus rectangle.
     if (Count() == 0) return -1;
     return static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0));
   }
-  void SetItemIndex(int i) override { SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
+  void SetCurrent(int i) override { SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
   void SetMark(int i, ui::Mark mark, const std::string& tip) override {
     if (i < 0 || i >= static_cast<int>(marks_.size())) return;
     marks_[static_cast<size_t>(i)] = {mark, tip};
@@ -212,10 +207,8 @@ class ComboBox : public NativeControl<ui::ComboBox> {
   using NativeControl::NativeControl;
   static Created Create(const CreateArgs& args);
   int ItemIndex() const override { return static_cast<int>(SendMessageA(hwnd_, CB_GETCURSEL, 0, 0)); }
-  void SetItemIndex(int i) override {
-    const int n = static_cast<int>(desc_.items.size());
-    SendMessageA(hwnd_, CB_SETCURSEL, (i >= 0 && i < n) ? static_cast<WPARAM>(i) : static_cast<WPARAM>(-1), 0);
-  }
+  // i is an entry of the description, or -1 for none (ui::ComboBox).
+  void Select(int i) override { SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(i), 0); }
 };
 
 // A thin progress bar (the common control), its position shown on the

@@ -149,12 +149,9 @@ bool Win32Form::PreTranslate(const MSG& msg) {
         }
         case VK_ESCAPE:
           if (comboOpen || comboFocus) return false;
-          for (const ui::ControlDesc& d : desc_.controls) {
-            HWND h = hwnds_.at(d.name);
-            if (d.Has(ui::CancelButton) && IsWindowVisible(h) && IsWindowEnabled(h)) {
-              Click(d);
-              return true;
-            }
+          if (const ui::ControlDesc* d = ui::EscapeButton(*this)) {
+            Click(*d);
+            return true;
           }
           return false;
         case VK_APPS:

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/instance_channel.h"
@@ -29,9 +30,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The Explorer verb under HKEY_CLASSES_ROOT, with this program's own path.
     settings::RegistryShellVerb verb = win32::ShellVerb(win32::ModulePath());
     win32::Win32FolderBrowser browser;
+    app::ServicePorts ports;
+    ports.app = &app;
+    ports.encoder = &encoder;
+    ports.fs = &fs;
+    ports.settings = &settings;
+    ports.verb = &verb;
+    ports.folders = &browser;
     // The text rules follow the system's code page, not only code page 932.
-    app::Services services{
-        app, encoder, fs, settings, verb, browser, win32::WindowsTraits(), win32::CommandLineArguments()};
+    app::Services services(ports, win32::WindowsTraits());
+    services.args = win32::CommandLineArguments();
     // MP3 sources are decoded here and their tags carried over.
     services.newDecoder = win32::NewMp3Decoder;
     services.tagOptions.cp932 = win32::Cp932ToUtf8;

@@ -1,5 +1,5 @@
 // MP3 decoding on Windows (Media Foundation's source reader, ACM where Media
-// Foundation is missing), and CP932 text through the system's converters.
+// Foundation is missing).
 #pragma once
 
 #include <memory>
@@ -26,9 +26,5 @@ bool MediaFoundationAvailable();
 // apartment for the call only, where the thread is in none, and Cancel ends
 // the count at its next piece.
 std::unique_ptr<media::Decoder> NewMp3Decoder();
-
-// CP932 bytes in UTF-8 (MultiByteToWideChar with code page 932, strict), or
-// nothing when they are not valid CP932.
-std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 
 }  // namespace win32

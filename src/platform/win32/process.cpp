@@ -120,8 +120,8 @@ void Win32Process::Clear() {
 bool Win32Process::Start(const port::EncoderCommand& cmd, const port::StartOptions& options) {
   Clear();
   const bool hideConsole = options.hideConsole;
-  // The specified start-up record (68 bytes in the 32-bit program, flags
-  // 0x41). With pipes it also carries the standard handles
+  // The start-up record (68 bytes in the 32-bit program, flags 0x41:
+  // STARTF_USESHOWWINDOW and STARTF_FORCEONFEEDBACK). With pipes it also carries the standard handles
   // (STARTF_USESTDHANDLES), and it grows to a STARTUPINFOEX whose attribute
   // list names the only handles the encoder inherits: its own pipe ends.
   STARTUPINFOEXA six{};

@@ -2,6 +2,8 @@
 
 #include <shobjidl.h>
 
+#include <utility>
+
 namespace win32 {
 
 namespace {
@@ -23,9 +25,20 @@ ITaskbarList3* Taskbar() {
   return list;
 }
 
+TaskbarProgressSink& Sink() {
+  static TaskbarProgressSink sink;
+  return sink;
+}
+
 }  // namespace
 
+void SetTaskbarProgressSink(TaskbarProgressSink sink) { Sink() = std::move(sink); }
+
 void ShowTaskbarProgress(HWND window, int position, int max) {
+  if (Sink()) {
+    Sink()(window, position, max);
+    return;
+  }
   ITaskbarList3* list = window ? Taskbar() : nullptr;
   if (!list) return;
   if (position < 0) {

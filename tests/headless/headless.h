@@ -50,6 +50,7 @@ class HeadlessForm : public ui::Form {
   // controls that are enabled and shown.
   void PressEnter();
   void PressTab();
+  void PressEscape();  // the cancel button, when the keyboard reaches it
   const std::string& Focused() const { return focused_; }
   const std::string& DefaultButtonName() const { return default_; }
   void SetFocusedName(const std::string& name) { focused_ = name; }
@@ -98,7 +99,6 @@ class HeadlessApp : public ui::App {
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& details) override;
-  void ShowError(const std::string& message) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   bool OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;
@@ -124,7 +124,8 @@ class HeadlessApp : public ui::App {
   std::vector<MessageRecord> messageBoxes;
   std::vector<std::string> messages;
   std::vector<std::string> messageDetails;  // each message's details, empty for none
-  std::vector<std::string> errors;
+  std::vector<std::string> errors;          // the error boxes' texts, "." appended as shown
+  std::vector<std::string> errorCaptions;
   std::vector<ui::OpenFileOptions> openFileRequests;
   std::vector<std::string> opened;
   bool openSucceeds = true;  // what OpenWithAssociated answers
@@ -134,6 +135,7 @@ class HeadlessApp : public ui::App {
 
  private:
   friend class HeadlessForm;
+  void ErrorBox(const std::string& text, const std::string& caption) override;
   std::string title_;
   std::mutex postedLock_;
   std::deque<std::function<void()>> posted_;

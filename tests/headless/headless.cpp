@@ -1,6 +1,6 @@
-#include "platform/headless/headless.h"
+#include "headless/headless.h"
 
-#include "platform/headless/wakeup.h"
+#include "headless/wakeup.h"
 #include "ui/form_rules.h"
 
 #include <algorithm>
@@ -42,34 +42,43 @@ class HListBox : public Impl<ui::ListBox> {
  public:
   HListBox(const ui::ControlDesc& d, HeadlessForm& f, const int& capacity) : Impl(d, f), capacity_(capacity) {}
   int Count() const override { return static_cast<int>(items_.size()); }
-  std::string Item(int i) const override { return At(i).text; }
-  void Append(const std::string& t) override {
-    if (Count() >= capacity_) throw base::Error(base::kListInsertError);
-    Entry e;
-    e.text = t;
-    items_.push_back(std::move(e));
-    if (index_ < 0) index_ = 0;
-  }
-  void Delete(int i) override {
-    At(i);
-    items_.erase(items_.begin() + i);
-    if (index_ >= Count()) index_ = Count() - 1;
-  }
   void Clear() override {
     items_.clear();
     index_ = -1;
   }
-  bool Selected(int i) const override { return At(i).selected; }
-  void SetSelected(int i, bool s) override { At(i).selected = s; }
   int ItemIndex() const override { return index_; }
-  void SetItemIndex(int i) override { index_ = (i >= 0 && i < Count()) ? i : -1; }
   void SetMark(int i, ui::Mark mark, const std::string& tip) override {
     if (i < 0 || i >= Count()) return;
-    items_[i].mark = mark;
-    items_[i].tip = tip;
+    items_[static_cast<size_t>(i)].mark = mark;
+    items_[static_cast<size_t>(i)].tip = tip;
   }
-  ui::Mark MarkOf(int i) const override { return i >= 0 && i < Count() ? items_[i].mark : ui::Mark::None; }
-  std::string TipOf(int i) const override { return i >= 0 && i < Count() ? items_[i].tip : std::string(); }
+  ui::Mark MarkOf(int i) const override {
+    return i >= 0 && i < Count() ? items_[static_cast<size_t>(i)].mark : ui::Mark::None;
+  }
+  std::string TipOf(int i) const override {
+    return i >= 0 && i < Count() ? items_[static_cast<size_t>(i)].tip : std::string();
+  }
+
+ protected:
+  bool ItemAt(int i, std::string& text) const override {
+    text = items_[static_cast<size_t>(i)].text;
+    return true;
+  }
+  bool AddItem(const std::string& t) override {
+    if (Count() >= capacity_) return false;
+    Entry e;
+    e.text = t;
+    items_.push_back(std::move(e));
+    if (index_ < 0) index_ = 0;
+    return true;
+  }
+  void DeleteAt(int i) override {
+    items_.erase(items_.begin() + i);
+    if (index_ >= Count()) index_ = Count() - 1;
+  }
+  bool SelectedAt(int i) const override { return items_[static_cast<size_t>(i)].selected; }
+  void SelectAt(int i, bool s) override { items_[static_cast<size_t>(i)].selected = s; }
+  void SetCurrent(int i) override { index_ = i; }
 
  private:
   struct Entry {
@@ -78,11 +87,6 @@ class HListBox : public Impl<ui::ListBox> {
     ui::Mark mark = ui::Mark::None;
     std::string tip;
   };
-  const Entry& At(int i) const {
-    if (i < 0 || i >= Count()) throw base::Error(base::kListIndexError);
-    return items_[static_cast<size_t>(i)];
-  }
-  Entry& At(int i) { return const_cast<Entry&>(static_cast<const HListBox*>(this)->At(i)); }
   const int& capacity_;
   std::vector<Entry> items_;
   int index_ = -1;
@@ -102,7 +106,9 @@ class HComboBox : public Impl<ui::ComboBox> {
  public:
   HComboBox(const ui::ControlDesc& d, HeadlessForm& f) : Impl(d, f) {}
   int ItemIndex() const override { return index_; }
-  void SetItemIndex(int i) override { index_ = (i >= 0 && i < static_cast<int>(Desc().items.size())) ? i : -1; }
+
+ protected:
+  void Select(int i) override { index_ = i; }
 
  private:
   int index_ = -1;
@@ -219,12 +225,8 @@ ui::Control* HeadlessForm::FocusedControl() { return focused_.empty() ? nullptr 
 void HeadlessForm::SetDefaultButton(ui::Control& button) { default_ = button.Desc().name; }
 
 bool HeadlessForm::Reachable(const std::string& name) {
-  // A control the keyboard reaches is enabled and shown, and so is every panel around it.
-  for (const ui::ControlDesc* d = desc_.Find(name); d; d = d->parent.empty() ? nullptr : desc_.Find(d->parent)) {
-    ui::Control* c = Find(d->name);
-    if (!c || !c->Visible() || !c->Enabled()) return false;
-  }
-  return true;
+  const ui::ControlDesc* d = desc_.Find(name);
+  return d && ui::Reachable(*this, *d);
 }
 
 void HeadlessForm::PressEnter() {
@@ -232,6 +234,10 @@ void HeadlessForm::PressEnter() {
   std::string target = default_;
   if (const ui::ControlDesc* f = desc_.Find(focused_); f && f->kind == ui::Kind::Button) target = focused_;
   if (!target.empty() && Reachable(target)) Click(target);
+}
+
+void HeadlessForm::PressEscape() {
+  if (const ui::ControlDesc* d = ui::EscapeButton(*this)) Click(d->name);
 }
 
 void HeadlessForm::PressTab() {
@@ -354,7 +360,10 @@ void HeadlessApp::ShowMessage(const std::string& text, const std::string& detail
   if (onMessage) onMessage(text);
 }
 
-void HeadlessApp::ShowError(const std::string& message) { errors.push_back(message + "."); }
+void HeadlessApp::ErrorBox(const std::string& text, const std::string& caption) {
+  errors.push_back(text);
+  errorCaptions.push_back(caption);
+}
 
 bool HeadlessApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) {
   openFileRequests.push_back(options);

@@ -1,8 +1,8 @@
-#include "base/error.h"
+#include "ui/ui.h"
 
-namespace base {
+namespace ui {
 
 const char* const kListIndexError = "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています";
 const char* const kListInsertError = "行を挿入できません";
 
-}  // namespace base
+}  // namespace ui

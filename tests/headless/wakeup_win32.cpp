@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/headless/wakeup.h"
+#include "headless/wakeup.h"
 
 namespace headless {
 

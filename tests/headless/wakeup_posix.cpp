@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless/wakeup.h"
+#include "headless/wakeup.h"
 
 namespace headless {
 
