@@ -485,7 +485,7 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
     Fail(entry->index, entry->source, kReasonSourceUnreadable);
   } else if (code != 0) {
     const std::string said = entry->errors.Reason();
-    Fail(entry->index, entry->source, said.empty() ? ExitCodeReason(code) : s_.app.ToUtf8(said));
+    Fail(entry->index, entry->source, said.empty() ? ExitCodeReason(code) : said);
   } else if (!whole) {
     // An encoder that ends without writing its output has failed as well.
     Fail(entry->index, entry->source, kReasonNoOutput);
