@@ -99,6 +99,9 @@ std::optional<uid_t> AbstractNameOwner(const std::string& name) {
     const ssize_t n = recv(nl, buf.data(), buf.size(), 0);
     if (n <= 0) break;
     int left = static_cast<int>(n);
+    // The kernel's macros compare its unsigned lengths with these int counts.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (auto* h = reinterpret_cast<nlmsghdr*>(buf.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
       if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
         done = true;
@@ -117,6 +120,7 @@ std::optional<uid_t> AbstractNameOwner(const std::string& name) {
       }
       if (named && uid) owner = uid;
     }
+#pragma GCC diagnostic pop
   }
   close(nl);
   return owner;
