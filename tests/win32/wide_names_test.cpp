@@ -191,6 +191,25 @@ TEST_F(WideNames, AnOutputFolderTheCodePageCannotNameGetsWholeOutputs) {
   EXPECT_TRUE(fs.ListFolder(out) == std::vector<std::string>{"a.ogg"});
 }
 
+TEST_F(WideNames, APathLongerThanTheEncoderCanOpenIsFedAndWrittenWhole) {
+  Show();
+  main->form().Find("edtOggPath")->SetText(harness::ExeDir() + "\\test_encoder.exe");
+  // ASCII throughout, but longer than MAX_PATH: the encoder's A functions cannot open it.
+  std::string folder = dir;
+  while (folder.size() < 300) folder += "\\" + std::string(60, 'd');
+  fs.ForceDirectories(folder);
+  const std::string source = folder + "\\long.wav";
+  ASSERT_TRUE(fs.WriteFile(source, "RIFF long"));
+  List().Append(source);
+  EXPECT_EQ(RunAll(), "");
+  const std::vector<harness::EncoderRun> runs = harness::ReadLog(log);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NE(runs[0].commandLine.find(" \"-\" --output="), std::string::npos) << runs[0].commandLine;
+  EXPECT_LT(harness::OutputArgument(runs[0].commandLine).size(), static_cast<size_t>(MAX_PATH));
+  EXPECT_EQ(fs.ReadBytes(folder + "\\long.ogg", 0, 4096).value_or(""),
+            "OggS test output\ndigest " + Digest("RIFF long") + "\n");
+}
+
 TEST_F(WideNames, AListOfCodePageNamesIsSavedByteForByteAsBeforeAndOtherNamesSurviveASave) {
   // Names the code page holds, as the program wrote them before: code page
   // bytes, CRLF, no byte-order mark.
