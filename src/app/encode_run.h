@@ -25,6 +25,10 @@ extern const char* const kReasonQuoteInPath;     // "ファイル名に \" が�
 extern const char* const kReasonCommandTooLong;  // "コマンドラインが長すぎます"
 extern const char* const kReasonFolderRefused;   // "出力先のフォルダに書き込めません"
 extern const char* const kReasonNotReplaced;     // "出力先のファイルを置き換えられません"
+// The encoder can be given no name of the output's folder, nor of the user's temporary folder.
+extern const char* const kReasonFolderNotNameable;  // "出力先のフォルダ名をエンコーダに渡せません"
+// A source fed through the encoder's standard input could not be read to its end.
+extern const char* const kReasonSourceUnreadable;  // "元のファイルを読み込めません"
 // "終了コード <code>": an encoder that failed without a word.
 std::string ExitCodeReason(int code);
 
@@ -39,6 +43,10 @@ std::string ExitCodeReason(int code);
 // after it. Each encoder writes into a temporary file
 // beside its output, which takes the output's place only when the encoder
 // ended well and wrote something; the output's name is untouched otherwise.
+// An encoder is never given another file's name: a source it cannot be
+// given by name is fed through its standard input as it is, and where it
+// cannot be given the output folder's name it writes into the user's
+// temporary folder, from where the file comes beside the output.
 class EncodeRun {
  public:
   // The controls the run reads its entries and folders from and shows its
