@@ -134,4 +134,41 @@ TEST(ParseProfileInt, AcceptsDecimalAndHexPatterns) {
   for (const Case& c : cases) EXPECT_EQ(text::ParseProfileInt(c.in), c.out) << '"' << c.in << '"';
 }
 
+TEST(Utf16, EveryNameRoundTripsAndBrokenUtf8IsReplaced) {
+  // UTF-16 names as Windows gives them: Latin, Hangul, a character beyond the
+  // BMP (a surrogate pair), and surrogates alone, which a file name may hold.
+  const std::u16string names[] = {u"Caf\u00e9.wav",
+                                  u"\ud55c\uad6d\uc5b4.wav",
+                                  u"\U0001F3B5 \u66f2.wav",
+                                  std::u16string{u'a', 0xD800, u'b'},
+                                  std::u16string{0xDC00},
+                                  std::u16string{0xDBFF},
+                                  u""};
+  for (const std::u16string& n : names) {
+    const std::string utf8 = text::Utf16ToUtf8(n);
+    EXPECT_EQ(text::Utf8ToUtf16(utf8), n) << utf8;
+  }
+  EXPECT_EQ(text::Utf16ToUtf8(u"Caf\u00e9 \U0001F3B5"), "Café 🎵");
+  EXPECT_EQ(text::Utf16ToUtf8(std::u16string{0xD83C}), "\xED\xA0\xBC");
+  // Bytes that are no UTF-8 (a lone continuation byte, a cut sequence, an
+  // overlong form, 0xFF) become U+FFFD each, and nothing after them is lost.
+  EXPECT_EQ(text::Utf8ToUtf16("a\x80"
+                              "b"),
+            u"a\ufffdb");
+  EXPECT_EQ(text::Utf8ToUtf16("\xE6\x9B"), u"\ufffd\ufffd");
+  EXPECT_EQ(text::Utf8ToUtf16("\xC0\xAF"
+                              "x"),
+            u"\ufffd\ufffdx");
+  EXPECT_EQ(text::Utf8ToUtf16("\xFF\xE6\x9B\xB2"), u"\ufffd\u66f2");
+}
+
+TEST(Utf16, PrefixOfUnitsEndsBetweenCharacters) {
+  const std::string s = "a曲🎵b";  // units: 1, 1, 2, 1
+  const struct {
+    size_t units;
+    std::string prefix;
+  } cases[] = {{0, ""}, {1, "a"}, {2, "a曲"}, {3, "a曲"}, {4, "a曲🎵"}, {5, s}, {99, s}};
+  for (const auto& c : cases) EXPECT_EQ(text::Utf8PrefixOfUnits(s, c.units), c.prefix) << c.units;
+}
+
 }  // namespace

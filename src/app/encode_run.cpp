@@ -30,6 +30,8 @@ std::string BitRateName(int index) {
   static const char* const kNames[] = {"指定しない", "128 kbps", "160 kbps", "192 kbps", "256 kbps", "350 kbps"};
   return index >= 0 && index <= 5 ? kNames[index] : "";
 }
+const char* const kReasonFolderNotNameable = "出力先のフォルダ名をエンコーダに渡せません";
+const char* const kReasonSourceUnreadable = "元のファイルを読み込めません";
 
 std::string ExitCodeReason(int code) { return "終了コード " + text::Decimal(code); }
 
@@ -76,13 +78,28 @@ class ErrorSink : public port::OutputSink {
   media::EncoderOutput out_;
 };
 
-// A WAV header and then the decoder's PCM, read on the process's writer thread.
-class WavStream : public port::InputStream {
+// What feeds the encoder's standard input, read on the process's writer thread.
+class FedStream : public port::InputStream {
+ public:
+  // The share of the stream handed on so far, 0 to 1.
+  double Share() const { return total_ ? static_cast<double>(written_.load()) / static_cast<double>(total_) : 0; }
+
+ protected:
+  explicit FedStream(uint64_t total) : total_(total) {}
+  void Count(size_t n) { written_ += n; }
+
+ private:
+  const uint64_t total_;
+  std::atomic<uint64_t> written_{0};
+};
+
+// A WAV header and then the decoder's PCM.
+class WavStream : public FedStream {
  public:
   WavStream(std::string header, media::Decoder& decoder)
-      : header_(std::move(header)),
-        decoder_(decoder),
-        total_(header_.size() + decoder.Format().frames * decoder.Format().FrameBytes()) {}
+      : FedStream(header.size() + decoder.Format().frames * decoder.Format().FrameBytes()),
+        header_(std::move(header)),
+        decoder_(decoder) {}
   size_t Read(char* buffer, size_t size) override {
     size_t n = 0;
     if (headerAt_ < header_.size()) {
@@ -92,41 +109,67 @@ class WavStream : public port::InputStream {
     } else {
       n = decoder_.Read(buffer, size);
     }
-    written_ += n;
+    Count(n);
     return n;
   }
-  // The share of the stream handed on so far, 0 to 1.
-  double Share() const { return total_ ? static_cast<double>(written_.load()) / static_cast<double>(total_) : 0; }
 
  private:
   std::string header_;
   size_t headerAt_ = 0;
   media::Decoder& decoder_;
-  const uint64_t total_;
-  std::atomic<uint64_t> written_{0};
+};
+
+// The source's bytes as they are, for an encoder that cannot be given its name.
+class FileStream : public FedStream {
+ public:
+  FileStream(port::FileSystem& fs, std::string path, uint64_t size)
+      : FedStream(size), fs_(fs), path_(std::move(path)) {}
+  size_t Read(char* buffer, size_t size) override {
+    if (failed_) return 0;
+    const std::optional<std::string> got = fs_.ReadBytes(path_, static_cast<int64_t>(at_), size);
+    if (!got) {
+      failed_ = true;
+      return 0;
+    }
+    std::copy(got->begin(), got->end(), buffer);
+    at_ += got->size();
+    Count(got->size());
+    return got->size();
+  }
+  // The source could not be read to its end.
+  bool Failed() const { return failed_; }
+
+ private:
+  port::FileSystem& fs_;
+  const std::string path_;
+  uint64_t at_ = 0;
+  std::atomic<bool> failed_{false};
 };
 
 }  // namespace
 
 // One entry on its way through an encoder: its place, source and output, its
-// stop, and for an MP3 source the decoder and the stream that feeds the encoder.
+// stop, and for a source fed through the encoder's standard input (an MP3,
+// or a file the encoder cannot be given by name) the stream that feeds it.
 class EncodeRun::Entry {
  public:
   int index = 0;
   std::string source;
   std::string output;
-  std::string encoder;                           // the Encoder path when the entry was taken
-  std::string optionText;                        // the options its encoder gets
-  int rateIndex = -1;                            // the bit-rate entry the options were built from
-  std::string temp;                              // the file the encoder writes, renamed to output when whole
-  port::FileStamp before;                        // what stood at the output path before the encoder started
+  std::string encoder;     // the Encoder path when the entry was taken
+  std::string optionText;  // the options its encoder gets
+  int rateIndex = -1;      // the bit-rate entry the options were built from
+  std::string temp;        // the file beside the output, renamed to output when whole
+  std::string parked;      // where the encoder cannot name temp's folder: the file it writes instead, moved to temp
+  port::FileStamp before;  // what stood at the output path before the encoder started
   std::unique_ptr<SourcePreparation> preparing;  // while the source is first looked at
   std::vector<std::string> comments;             // added to the output once it is whole
   std::string rewritten;                         // the second file the comments are written into
   std::unique_ptr<CommentRewrite> rewriting;     // while they are
   ErrorSink errors;
   std::unique_ptr<media::Decoder> decoder;
-  std::unique_ptr<WavStream> stream;
+  std::unique_ptr<FedStream> stream;
+  FileStream* file = nullptr;  // the stream, when it is the source's own bytes
   bool hideConsole = true;
   bool stopAsked = false;                            // Stop asked this encoder (or preparation) to end
   std::chrono::steady_clock::time_point forcedAt{};  // when its stop turned forcible
@@ -163,6 +206,7 @@ EncodeRun::~EncodeRun() {
         slot.process->Terminate();
       }
       s_.fs.RemoveFile(slot.entry->temp);
+      if (!slot.entry->parked.empty()) s_.fs.RemoveFile(slot.entry->parked);
     } catch (...) {
     }
   }
@@ -395,19 +439,46 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
       return fail(kReasonCommandTooLong);
     entry->decoder = std::move(prepared->decoder);
     entry->stream = std::make_unique<WavStream>(std::move(prepared->wavHeader), *entry->decoder);
+  } else if (s_.fs.NameForEncoder(source) != source) {
+    // An encoder that would read another name than the source's (Windows: a
+    // character the code page lacks, a path longer than it opens) reads the
+    // source's bytes as they are from its standard input instead.
+    auto file = std::make_unique<FileStream>(s_.fs, source, s_.fs.Stat(source).size);
+    entry->file = file.get();
+    entry->stream = std::move(file);
   }
   if (prepared) entry->comments = std::move(prepared->comments);
 
   const std::optional<std::string> temp = temps_.CreateFor(output);
   if (!temp) return fail(kReasonFolderRefused);
   entry->temp = *temp;
-  // The encoder writes the temporary file; everything else on the command
-  // line stays as built for the output.
+  // The encoder writes the temporary file, by a name it can be given: the
+  // file's own, the short form of its folder, or else a temporary file in the
+  // user's temporary folder, which is moved beside the output once whole.
+  std::optional<std::string> written = s_.fs.NameForEncoder(entry->temp);
+  if (!written) {
+    const std::string folder = s_.fs.TempFolder();
+    const std::optional<std::string> parked = folder.empty() ? std::nullopt : temps_.CreateIn(folder);
+    if (parked) {
+      entry->parked = *parked;
+      written = s_.fs.NameForEncoder(entry->parked);
+    }
+    if (!written) {
+      s_.fs.RemoveFile(entry->temp);
+      if (parked) s_.fs.RemoveFile(*parked);
+      return fail(kReasonFolderNotNameable);
+    }
+  }
+  // Everything else on the command line stays as built for the output.
   const port::EncoderCommand command = entry->stream
-                                           ? encode::BuildPipeCommand(encoder, entry->optionText, pipeArgs, entry->temp)
-                                           : encode::BuildCommand(encoder, entry->optionText, source, entry->temp);
-  if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong) {
+                                           ? encode::BuildPipeCommand(encoder, entry->optionText, pipeArgs, *written)
+                                           : encode::BuildCommand(encoder, entry->optionText, source, *written);
+  const auto removeTemps = [&] {
     s_.fs.RemoveFile(entry->temp);
+    if (!entry->parked.empty()) s_.fs.RemoveFile(entry->parked);
+  };
+  if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong) {
+    removeTemps();
     return fail(kReasonCommandTooLong);
   }
   port::StartOptions start;
@@ -416,7 +487,7 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
   start.errors = &entry->errors;
   start.belowNormal = Parallel();
   if (!slot.process->Start(command, start)) {
-    s_.fs.RemoveFile(entry->temp);
+    removeTemps();
     return Begin::StartFailed;
   }
   slot.entry = std::move(entry);
@@ -455,20 +526,37 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   // from or writes into this entry once it is gone.
   if (code == port::kStillActive) slot.process->Terminate();
   const bool decodeFailed = entry->decoder && entry->decoder->Failed();
+  const bool readFailed = entry->file && entry->file->Failed();
   // Only an encoder that ended well with something written leaves a whole
   // file: a stopped one, one whose stream broke off, or one that failed
   // leaves a file that only looks finished, and the output's name keeps
   // what stood there.
-  const port::FileStamp written = s_.fs.Stat(entry->temp);
-  const bool whole =
-      !entry->stopAsked && !decodeFailed && code == 0 && written.exists && !written.folder && written.size > 0;
-  if (!whole && written.exists) s_.fs.RemoveFile(entry->temp);
+  const std::string wrote = entry->parked.empty() ? entry->temp : entry->parked;
+  const port::FileStamp written = s_.fs.Stat(wrote);
+  const bool whole = !entry->stopAsked && !decodeFailed && !readFailed && code == 0 && written.exists &&
+                     !written.folder && written.size > 0;
+  if (!whole) {
+    if (written.exists) s_.fs.RemoveFile(wrote);
+    if (!entry->parked.empty() && s_.fs.Exists(entry->temp)) s_.fs.RemoveFile(entry->temp);
+  }
   // An encoder that refuses the bit rate for the source (oggenc: a mono or
   // low-rate source at a high rate) ends at once, without a word of ERROR
   // and without writing: the entry goes again at a lower rate.
-  if (!entry->stopAsked && !decodeFailed && code != 0 && code != port::kStillActive && written.size == 0 &&
-      entry->errors.Reason().compare(0, 5, "ERROR") != 0 && Lower(slot, *entry))
+  if (!entry->stopAsked && !decodeFailed && !readFailed && code != 0 && code != port::kStillActive &&
+      written.size == 0 && entry->errors.Reason().compare(0, 5, "ERROR") != 0 && Lower(slot, *entry))
     return;
+  // A file written in the user's temporary folder comes beside the output
+  // first, so that the output still takes its name in one step.
+  if (whole && !entry->parked.empty()) {
+    if (!s_.fs.MoveAcross(entry->parked, entry->temp)) {
+      ++handled_;
+      s_.fs.RemoveFile(entry->temp);
+      s_.fs.RemoveFile(entry->parked);
+      Fail(entry->index, entry->source, kReasonNotReplaced);
+      return;
+    }
+    entry->parked.clear();
+  }
   // What the encoder's options could not carry is written into a copy of the
   // whole output before it takes the output's name.
   if (whole && !entry->comments.empty()) {
@@ -482,7 +570,7 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
     }
     unrewritten_.push_back({entry->index, entry->source});
   }
-  Complete(std::move(entry), whole, decodeFailed, code);
+  Complete(std::move(entry), whole, code);
 }
 
 void EncodeRun::Rewritten(Slot& slot) {
@@ -496,10 +584,10 @@ void EncodeRun::Rewritten(Slot& slot) {
     unrewritten_.push_back({entry->index, entry->source});
   }
   entry->rewriting.reset();
-  Complete(std::move(entry), true, false, 0);
+  Complete(std::move(entry), true, 0);
 }
 
-void EncodeRun::Complete(std::unique_ptr<Entry> entry, bool whole, bool decodeFailed, int code) {
+void EncodeRun::Complete(std::unique_ptr<Entry> entry, bool whole, int code) {
   ++handled_;
   if (whole && !s_.fs.ReplaceFile(entry->temp, entry->output)) {
     s_.fs.RemoveFile(entry->temp);
@@ -512,11 +600,13 @@ void EncodeRun::Complete(std::unique_ptr<Entry> entry, bool whole, bool decodeFa
     v_.list.SetMark(entry->index, ui::Mark::None);
     return;
   }
-  if (decodeFailed) {
+  if (entry->decoder && entry->decoder->Failed()) {
     Fail(entry->index, entry->source, entry->decoder->Reason());
+  } else if (entry->file && entry->file->Failed()) {
+    Fail(entry->index, entry->source, kReasonSourceUnreadable);
   } else if (code != 0) {
     const std::string said = entry->errors.Reason();
-    Fail(entry->index, entry->source, said.empty() ? ExitCodeReason(code) : s_.app.ToUtf8(said));
+    Fail(entry->index, entry->source, said.empty() ? ExitCodeReason(code) : said);
   } else if (!whole) {
     // An encoder that ends without writing its output has failed as well.
     Fail(entry->index, entry->source, kReasonNoOutput);

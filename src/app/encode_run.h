@@ -31,6 +31,10 @@ extern const char* const kTipSkipped;  // "出力先に同名のファイルが�
 extern const char* const kTipLowered;  // " でエンコードしました"
 // The name of a bit-rate entry as the options dialog shows it ("指定しない", "128 kbps" ...).
 std::string BitRateName(int index);
+// The encoder can be given no name of the output's folder, nor of the user's temporary folder.
+extern const char* const kReasonFolderNotNameable;  // "出力先のフォルダ名をエンコーダに渡せません"
+// A source fed through the encoder's standard input could not be read to its end.
+extern const char* const kReasonSourceUnreadable;  // "元のファイルを読み込めません"
 // "終了コード <code>": an encoder that failed without a word.
 std::string ExitCodeReason(int code);
 
@@ -45,6 +49,10 @@ std::string ExitCodeReason(int code);
 // after it. Each encoder writes into a temporary file
 // beside its output, which takes the output's place only when the encoder
 // ended well and wrote something; the output's name is untouched otherwise.
+// An encoder is never given another file's name: a source it cannot be
+// given by name is fed through its standard input as it is, and where it
+// cannot be given the output folder's name it writes into the user's
+// temporary folder, from where the file comes beside the output.
 class EncodeRun {
  public:
   // The controls the run reads its entries and folders from and shows its
@@ -152,7 +160,7 @@ class EncodeRun {
   void Rewritten(Slot& slot);
   // The entry is done with: its output takes its name when whole, its mark
   // and reason are shown.
-  void Complete(std::unique_ptr<Entry> entry, bool whole, bool decodeFailed, int code);
+  void Complete(std::unique_ptr<Entry> entry, bool whole, int code);
   // One wait for any encoder's end or for input, after handling the input;
   // then every slot whose encoder has ended (or is given up on) is finished.
   void WaitOnce();

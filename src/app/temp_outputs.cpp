@@ -38,11 +38,14 @@ TempOutputs::TempOutputs(port::FileSystem& fs, const text::PathRules& rules, std
     : fs_(fs), rules_(rules), journal_(std::move(journalPath)) {}
 
 std::optional<std::string> TempOutputs::CreateFor(const std::string& output) {
-  if (tag_.empty()) tag_ = fs_.InstanceTag();
   // The folder part as the output has it, separator included, so that the
   // temporary file is where the encoder would have written.
   const size_t sep = text::FindLastOf(output, rules_.separators, rules_.codePage);
-  const std::string folder = sep == std::string::npos ? std::string() : output.substr(0, sep + 1);
+  return CreateIn(sep == std::string::npos ? std::string() : output.substr(0, sep + 1));
+}
+
+std::optional<std::string> TempOutputs::CreateIn(const std::string& folder) {
+  if (tag_.empty()) tag_ = fs_.InstanceTag();
   if (!swept_.count(folder)) {
     swept_.insert(folder);
     if (Sweep(folder)) kept_.insert(folder);

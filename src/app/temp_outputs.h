@@ -30,6 +30,8 @@ class TempOutputs {
   // The first time a folder is used, what programs no longer running left
   // there is removed.
   std::optional<std::string> CreateFor(const std::string& output);
+  // The same in the folder (its path ending in a separator).
+  std::optional<std::string> CreateIn(const std::string& folder);
   // Removes what programs no longer running left in the folders the journal
   // names (at start, before any run of this program).
   void RemoveAbandoned();

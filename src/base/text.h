@@ -56,7 +56,7 @@ struct PathRules {
   bool caseInsensitive = false;
 
   static PathRules
-  Windows();                 // CP932 (the front end puts in the system's), "\\" and ":", joiner "\\", case-insensitive
+  Windows();  // CP932 (the Win32 front end keeps UTF-8 inside), "\\" and ":", joiner "\\", case-insensitive
   static PathRules Posix();  // UTF-8, "/", joiner "/"
 };
 
@@ -79,6 +79,17 @@ std::string FileNamePart(std::string_view path, const PathRules& rules);
 
 // Equality of two paths under the rules (ASCII case folding when case-insensitive).
 bool SamePath(std::string_view a, std::string_view b, const PathRules& rules);
+
+// UTF-16 from UTF-8. A byte that starts no valid sequence becomes U+FFFD; the
+// three-byte form of a surrogate becomes that surrogate, so that a Windows name
+// holding one alone comes back whole from Utf16ToUtf8.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// UTF-8 from UTF-16; a surrogate without its partner is written in the
+// three-byte form that Utf8ToUtf16 reads back.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// The longest start of the UTF-8 text that is at most units UTF-16 code units
+// long and ends between two characters.
+std::string_view Utf8PrefixOfUnits(std::string_view utf8, size_t units);
 
 // Integer as a profile file reads it: leading blanks skipped, then an optional
 // sign and decimal digits within the signed 32-bit range, or hexadecimal digits

@@ -172,10 +172,7 @@ port::EncoderCommand BuildPipeCommand(const std::string& encoder, const std::str
   port::EncoderCommand c;
   std::string extra;
   for (const std::string& a : extraArgs) extra += QuoteArgument(a) + " ";
-  const std::string head = "\"" + encoder + "\" " + optionText;
-  const std::string tail = " \"-\" --output=\"" + output + "\"";
-  c.pieces = {{head, false}, {extra, true}, {tail, false}};
-  c.commandLine = head + extra + tail;
+  c.commandLine = "\"" + encoder + "\" " + optionText + extra + " \"-\" --output=\"" + output + "\"";
   c.argv = BuildArgv(encoder, optionText, "", output);
   // The source's place holds "-": standard input, never an option.
   c.argv[c.argv.size() - 2] = "-";
@@ -202,17 +199,10 @@ std::string QuoteArgument(const std::string& arg) {
 }
 
 size_t CommandLineUnits(const port::EncoderCommand& command) {
-  if (command.pieces.empty()) return command.commandLine.size();
   size_t n = 0;
-  for (const port::CommandPiece& p : command.pieces) {
-    if (!p.utf8) {
-      n += p.text.size();  // at most one unit per byte of the ANSI code page
-      continue;
-    }
-    for (unsigned char b : p.text) {
-      if ((b & 0xC0) != 0x80) ++n;  // a character starts
-      if (b >= 0xF0) ++n;           // beyond the BMP: a surrogate pair
-    }
+  for (unsigned char b : command.commandLine) {
+    if ((b & 0xC0) != 0x80) ++n;  // a character starts
+    if (b >= 0xF0) ++n;           // beyond the BMP: a surrogate pair
   }
   return n;
 }

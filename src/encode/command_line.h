@@ -86,7 +86,7 @@ port::EncoderCommand BuildPipeCommand(const std::string& encoder, const std::str
 // backslashes doubled where a quote follows them.
 std::string QuoteArgument(const std::string& arg);
 
-// Length of the command line in UTF-16 code units, the unit of Windows' limit.
+// Length of the command line (UTF-8) in UTF-16 code units, the unit of Windows' limit.
 size_t CommandLineUnits(const port::EncoderCommand& command);
 
 // Why an entry is not handed to the encoder.

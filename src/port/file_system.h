@@ -70,6 +70,21 @@ class FileSystem {
   // new, never a part; false when it could not.
   virtual bool WriteFile(const std::string& path, const std::string& content) = 0;
 
+  // The path as an encoder can be given it on its command line: the path
+  // itself, or another name of the same file; none when there is none. Every
+  // Windows oggenc reads its arguments in the system's code page and opens
+  // paths of at most MAX_PATH characters, so there a path the code page
+  // cannot hold whole, or a longer one, is named through the short (8.3) form
+  // of its folder where that serves. Elsewhere every path is its own name.
+  virtual std::optional<std::string> NameForEncoder(const std::string& path) { return path; }
+  // The user's folder for temporary files, with its trailing separator;
+  // empty when there is none.
+  virtual std::string TempFolder() { return {}; }
+  // Moves the file at from into to's place, replacing what stands there,
+  // also onto another volume (by copying, so not in one step there); false
+  // when it could not.
+  virtual bool MoveAcross(const std::string& from, const std::string& to) { return ReplaceFile(from, to); }
+
   // This running program as a name part (ASCII letters, digits and "-"), and
   // whether the program a tag names still runs (an unreadable tag: true).
   virtual std::string InstanceTag() = 0;

@@ -13,23 +13,12 @@ namespace port {
 // The exit code an encoder reports while it runs.
 constexpr int kStillActive = 259;
 
-// A stretch of the Windows command line: text of the program's 8-bit text
-// (the ANSI code page: paths, options), or UTF-8 (tag values, which may hold
-// characters the ANSI code page lacks).
-struct CommandPiece {
-  std::string text;
-  bool utf8 = false;
-};
-
 struct EncoderCommand {
-  EncoderCommand() = default;
-  EncoderCommand(std::string line, std::vector<std::string> args, std::vector<CommandPiece> parts = {})
-      : commandLine(std::move(line)), argv(std::move(args)), pieces(std::move(parts)) {}
-  std::string commandLine;        // the pieces joined: the text CreateProcessA would receive
+  // The command line in the program's text (UTF-8); Windows hands it to the
+  // encoder whole, as UTF-16 (what the encoder reads of it in its own code
+  // page is its affair: paths it could not read so reach it another way).
+  std::string commandLine;
   std::vector<std::string> argv;  // the same parts as separate arguments, for posix_spawn
-  // The command line in pieces, each converted from its own encoding into the
-  // wide command line; empty: commandLine is ANSI text throughout.
-  std::vector<CommandPiece> pieces;
 };
 
 // What the encoder reads on its standard input. Read is called on a thread
@@ -43,7 +32,8 @@ class InputStream {
 };
 
 // Receives what the encoder writes on its standard error, on a thread of the
-// process's own, in pieces of any size.
+// process's own, in pieces of any size, as UTF-8 (Windows: converted from the
+// system's code page, in which console programs write).
 class OutputSink {
  public:
   virtual ~OutputSink() = default;

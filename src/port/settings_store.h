@@ -23,6 +23,13 @@ class SettingsStore {
   }
   // Replaces the file's content at once; false when the write was refused.
   virtual bool Write(const std::string& content) = 0;
+
+  // Where the file's text is kept in the system's 8-bit code page (Windows):
+  // a value of the file as UTF-8, and a value to write from UTF-8, none when
+  // the code page cannot hold it exactly. Elsewhere the file's text is the
+  // program's own.
+  virtual std::string FromCodePage(const std::string& bytes) const { return bytes; }
+  virtual std::optional<std::string> ToCodePage(const std::string& utf8) const { return utf8; }
 };
 
 }  // namespace port

@@ -1,6 +1,8 @@
 #include "support/encoder_log.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <utility>
 
@@ -11,7 +13,8 @@ namespace testsupport {
 
 // "start <ms>", then "arg <length> <bytes>" per argument (the bytes may hold
 // blanks and line breaks, so the length decides), the "stdin" line when the
-// encoder read its input, then "end <ms>" unless the process was ended first.
+// encoder read its input, the "digest" line of what it read, then "end <ms>"
+// unless the process was ended first.
 std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
   std::vector<EncoderRecord> out;
   std::istringstream in(ReadFile(path));
@@ -27,6 +30,10 @@ std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
       std::string header, read;
       in >> header >> read;
       out.back().stdinFrames = header + " " + read;
+    } else if (word == "digest" && !out.empty()) {
+      std::string bytes, hash;
+      in >> bytes >> hash;
+      out.back().digest = bytes + " " + hash;
     } else if (word == "arg" && !out.empty()) {
       size_t n;
       in >> n;
@@ -37,6 +44,14 @@ std::vector<EncoderRecord> ReadEncoderLog(const std::string& path) {
     }
   }
   return out;
+}
+
+std::string Digest(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return std::to_string(bytes.size()) + " " + hex;
 }
 
 bool IsTempBeside(const std::string& path, const std::string& output) {

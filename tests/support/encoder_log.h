@@ -12,7 +12,11 @@ struct EncoderRecord {
   bool ended = false;
   std::vector<std::string> args;  // argv, the program's own name first
   std::string stdinFrames;        // with BRIMVALE_TEST_STDIN: "<frames in the header> <frames read>"
+  std::string digest;             // with BRIMVALE_TEST_DIGEST: "<bytes> <FNV-1a 64 in hex>" of what it read
 };
+
+// "<bytes> <FNV-1a 64 in hex>" of the bytes, as the stand-in encoder gives a digest.
+std::string Digest(const std::string& bytes);
 
 std::vector<EncoderRecord> ReadEncoderLog(const std::string& path);
 

@@ -16,6 +16,11 @@
 //   BRIMVALE_TEST_PID_FILE   append "<pid>\n" to this file before the record
 //   BRIMVALE_TEST_STDIN      1: read a WAV stream from standard input to its end
 //                            and add "stdin <frames in its header> <frames read>\n"
+//   BRIMVALE_TEST_DIGEST     1: read the source whole (standard input for "-",
+//                            else the file the argument before --output= names)
+//                            and add "digest <bytes> <FNV-1a 64 in hex>\n" to the
+//                            record and to the output after its usual text, so
+//                            that a test can tell which bytes became which output
 //   BRIMVALE_TEST_STDERR_FILE write this file's bytes to standard error, a line
 //                            (ended by "\r" or "\n") at a time, spread over the run time
 //   BRIMVALE_TEST_STDERR_KB  write this many KiB to standard error first
@@ -79,14 +84,17 @@ uint32_t Le32(const std::string& s, size_t at) {
   return v;
 }
 
-// "stdin <frames the header gives> <frames that followed it>\n" for a WAV
-// stream read from standard input to its end.
-std::string CountStdinFrames() {
-  BinaryStdin();
+std::string ReadAll(FILE* f) {
   std::string all;
   std::vector<char> buf(1 << 16);
   size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), stdin)) > 0) all.append(buf.data(), n);
+  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) all.append(buf.data(), n);
+  return all;
+}
+
+// "stdin <frames the header gives> <frames that followed it>\n" for a WAV
+// stream read to its end.
+std::string CountFrames(const std::string& all) {
   long long headerFrames = -1, readFrames = -1;
   // The chunks after "RIFF....WAVE": "fmt " gives the frame size, "data" the length.
   size_t at = 12, align = 0;
@@ -104,6 +112,15 @@ std::string CountStdinFrames() {
     at += 8 + size + (size & 1);
   }
   return "stdin " + std::to_string(headerFrames) + " " + std::to_string(readFrames) + "\n";
+}
+
+// "digest <bytes> <FNV-1a 64 in hex>\n"
+std::string Digest(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return "digest " + std::to_string(bytes.size()) + " " + hex + "\n";
 }
 
 // The file's lines (each with its "\r" or "\n") on standard error, spread over ms.
@@ -164,10 +181,28 @@ int main(int argc, char** argv) {
                                 "\nsource " + source + "\noutput " + output + "\n");
   }
 
-  if (Env("BRIMVALE_TEST_STDIN")) {
-    const std::string frames = CountStdinFrames();
-    Append(frames);
-    if (!times.empty()) AppendTo(times.c_str(), frames);
+  std::string digest;
+  const bool fromStdin = source == "-";
+  if (Env("BRIMVALE_TEST_STDIN") || (Env("BRIMVALE_TEST_DIGEST") && fromStdin)) {
+    BinaryStdin();
+    const std::string input = ReadAll(stdin);
+    if (Env("BRIMVALE_TEST_STDIN")) {
+      const std::string frames = CountFrames(input);
+      Append(frames);
+      if (!times.empty()) AppendTo(times.c_str(), frames);
+    }
+    if (fromStdin && Env("BRIMVALE_TEST_DIGEST")) digest = Digest(input);
+  }
+  if (Env("BRIMVALE_TEST_DIGEST")) {
+    if (!fromStdin) {
+      std::string bytes;
+      if (FILE* f = std::fopen(source.c_str(), "rb")) {
+        bytes = ReadAll(f);
+        std::fclose(f);
+      }
+      digest = Digest(bytes);
+    }
+    Append(digest);
   }
   if (const char* kb = Env("BRIMVALE_TEST_STDERR_KB")) {
     std::string block(1023, 'e');
@@ -184,6 +219,7 @@ int main(int argc, char** argv) {
   if (!output.empty() && !Env("BRIMVALE_TEST_NO_OUTPUT")) {
     if (FILE* f = std::fopen(output.c_str(), "wb")) {
       std::fputs("OggS test output\n", f);
+      if (!digest.empty()) std::fputs(digest.c_str(), f);
       std::fflush(f);
       if (Env("BRIMVALE_TEST_HOLD_OUTPUT"))
         held = f;

@@ -26,7 +26,7 @@ class BatchRun : public harness::MainWindow {
     outputs = {dir + "\\a.ogg", dir + "\\" + Ansi("曲") + "\\" + Ansi("ソ表") + ".ogg", dir + "\\c.d.ogg"};
     Show();
     main->form().Find("edtOggPath")->SetText(encoder);
-    for (const std::string& s : sources) List().Append(s);
+    for (const std::string& s : sources) List().Append(harness::Utf8FromAnsi(s));
   }
   void TearDown() override {
     for (const char* name : {"BRIMVALE_TEST_LOG", "BRIMVALE_TEST_SLEEP_MS", "BRIMVALE_TEST_FAIL_IF",
@@ -72,7 +72,7 @@ TEST_F(BatchRun, ThreeFilesRunOneAfterAnotherWithTheWindowsCommandLinesAndStartu
     SCOPED_TRACE(c.hide ? "hide console" : "show console");
     DeleteFileA(logPath.c_str());
     if (List().Count() == 0) {
-      for (const std::string& s : sources) List().Append(s);
+      for (const std::string& s : sources) List().Append(harness::Utf8FromAnsi(s));
     }
     options->SetHideConsole(c.hide);
     const std::string enc = c.bareName ? "test_encoder.exe" : encoder;
@@ -150,7 +150,7 @@ TEST_F(BatchRun, StopTerminatesTheRunningEncoderAndKeepsTheList) {
     EXPECT_TRUE(Gone(runs[1].pid));
     EXPECT_TRUE(Exists(outputs[0]));
     EXPECT_FALSE(Exists(outputs[1]));  // the stopped encoder's output is removed
-    EXPECT_EQ(Items(), sources);
+    EXPECT_EQ(Items(), harness::Utf8FromAnsi(sources));
     ExpectFullSizeAndIdle();
     EXPECT_NE(harness::ReadAll(iniPath).find("Count=3"), std::string::npos);
   }
@@ -184,7 +184,7 @@ TEST_F(BatchRun, CloseRequestDuringARunStopsItAndKeepsTheWindowOpen) {
     EXPECT_TRUE(IsWindow(Main()));
     EXPECT_TRUE(IsWindowVisible(Main()));
     EXPECT_FALSE(Form().Closed());
-    EXPECT_EQ(Items(), sources);
+    EXPECT_EQ(Items(), harness::Utf8FromAnsi(sources));
     ExpectFullSizeAndIdle();
     EXPECT_NE(harness::ReadAll(iniPath).find("Count=3"), std::string::npos);
   }
@@ -330,7 +330,7 @@ TEST_F(BatchRun, StopEndsTheEncoderWithEverythingItStarted) {
       }
     }
   }
-  EXPECT_EQ(Items(), sources);
+  EXPECT_EQ(Items(), harness::Utf8FromAnsi(sources));
   ExpectFullSizeAndIdle();
 }
 
@@ -382,14 +382,14 @@ TEST_F(BatchRun, DuringARunTheKeyboardReachesStopOnlyAndAfterItTheFocusIsBack) {
     ASSERT_FALSE(focusDuringRun.empty());
     for (const std::string& f : focusDuringRun) EXPECT_EQ(f, "stop");
     EXPECT_TRUE(stopIsDefault);
-    EXPECT_EQ(Items(), sources);
+    EXPECT_EQ(Items(), harness::Utf8FromAnsi(sources));
     ExpectFullSizeAndIdle();
     // Afterwards the focus is where it was, and Enter presses that button again.
     EXPECT_EQ(GetFocus(), H("btnClearList")) << harness::Utf8FromAnsi(Text(GetFocus()));
     Key(WM_KEYDOWN, VK_RETURN);
     EXPECT_EQ(List().Count(), 0);
     EXPECT_EQ(ReadLog(logPath).size(), 1u);
-    for (const std::string& s : sources) List().Append(s);
+    for (const std::string& s : sources) List().Append(harness::Utf8FromAnsi(s));
   }
 }
 
@@ -462,7 +462,7 @@ TEST_F(BatchRun, NoToTheOgglameWarningChangesNothing) {
   EXPECT_TRUE(no);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(ReadLog(logPath).empty());
-  EXPECT_EQ(Items(), sources);
+  EXPECT_EQ(Items(), harness::Utf8FromAnsi(sources));
   ExpectFullSizeAndIdle();
   EXPECT_FALSE(Exists(iniPath));  // nothing saved
 }
@@ -481,7 +481,7 @@ TEST_F(BatchRun, AnEncoderThatCannotStartIsReportedAndTheListKept) {
   ClickStart();
   EXPECT_EQ(title, "Brimvale");
   EXPECT_NE(texts.find(Ansi("Ogg Vorbis Encoderが実行できませんでした。")), std::string::npos);
-  EXPECT_EQ(Items(), sources);
+  EXPECT_EQ(Items(), harness::Utf8FromAnsi(sources));
   ExpectFullSizeAndIdle();
   EXPECT_FALSE(Exists(iniPath));
 }

@@ -12,39 +12,23 @@ namespace {
 
 using harness::Ansi;
 
-// Text in the ANSI code page when every character of it has a place there.
-bool Representable(const std::string& utf8) { return !utf8.empty() && harness::Utf8FromAnsi(Ansi(utf8)) == utf8; }
-
-// A folder and a file name in characters; what the rules must do with them
-// does not depend on the code page, the bytes that carry them do.
+// A folder and a file name in characters; the program holds them in UTF-8
+// whatever the code page, whose bytes for them differ.
 struct NameCase {
   const char* why;
   std::string folder, name, stem;
 };
 
 // Each code page's own pitfall: a lead byte of 932 that is a letter in 1252,
-// and second bytes 0x5C in 932 and 936.
+// and second bytes 0x5C in 932 and 936; and names no one code page holds.
 const NameCase kNames[] = {
     {"1252: a letter that is a lead byte elsewhere", "Café", "é.wav", "é"},
     {"932: second bytes 0x5C", "表", "ソ.wav", "ソ"},
     // "籠" is 0xBB 0x5C in 936, where 0xBB is a lead byte; in 932 0xBB is a character of its own.
     {"936: a second byte 0x5C", "籠", "籠.mp3", "籠"},
+    {"Hangul and a character beyond the BMP", "한국어", "🎵 曲.wav", "🎵 曲"},
     {"ASCII", "music", "a.b.wav", "a.b"},
 };
-
-// The case that must have a place in the code page the tests run under.
-const char* WitnessFor(UINT acp) {
-  switch (acp) {
-    case 1252:
-      return kNames[0].why;
-    case 932:
-      return kNames[1].why;
-    case 936:
-      return kNames[2].why;
-    default:
-      return nullptr;
-  }
-}
 
 TEST(SystemCodePage, IsTheOneWineTakesFromTheLocale) {
   const char* lang = std::getenv("LANG");
@@ -56,34 +40,29 @@ TEST(SystemCodePage, IsTheOneWineTakesFromTheLocale) {
                                                                                : 0;
   ASSERT_NE(expected, 0u) << "no code page known for LANG=" << l;
   EXPECT_EQ(GetACP(), expected);
-  // The front end's text rules take their lead bytes from it.
-  const text::CodePage cp = win32::WindowsTraits().path.codePage;
+  const text::CodePage cp = win32::SystemCodePage();
   for (unsigned b = 0; b < 256; ++b)
     EXPECT_EQ(cp.IsLeadByte(static_cast<unsigned char>(b)), IsDBCSLeadByte(static_cast<BYTE>(b)) != FALSE) << b;
   EXPECT_EQ(cp == text::CodePage::Cp932, GetACP() == 932);
+  // The program's own text is UTF-8 under every code page.
+  EXPECT_EQ(win32::WindowsTraits().path.codePage, text::CodePage::Utf8);
 }
 
 TEST(SystemCodePage, FileNamePartAndOutputPathKeepEveryCharacterWhole) {
   const encode::Traits traits = win32::WindowsTraits();
   const std::string out = "D:\\out";
-  const char* witness = WitnessFor(GetACP());
-  ASSERT_NE(witness, nullptr);
-  bool witnessRan = false;
   for (const NameCase& c : kNames) {
-    if (!Representable(c.folder) || !Representable(c.name)) continue;
     SCOPED_TRACE(c.why);
-    witnessRan = witnessRan || std::string(c.why) == witness;
-    const std::string source = "C:\\" + Ansi(c.folder) + "\\" + Ansi(c.name);
-    EXPECT_EQ(text::FileNamePart(source, traits.path), Ansi(c.name));
-    EXPECT_EQ(win32::FileNameStart(source), source.size() - Ansi(c.name).size());
-    EXPECT_EQ(encode::BuildOutputPath(source, &out, traits), out + "\\" + Ansi(c.stem) + ".ogg");
-    EXPECT_EQ(encode::BuildOutputPath(source, nullptr, traits), "C:\\" + Ansi(c.folder) + "\\" + Ansi(c.stem) + ".ogg");
+    const std::string source = "C:\\" + c.folder + "\\" + c.name;
+    EXPECT_EQ(text::FileNamePart(source, traits.path), c.name);
+    EXPECT_EQ(win32::FileNameStart(source), source.size() - c.name.size());
+    EXPECT_EQ(encode::BuildOutputPath(source, &out, traits), out + "\\" + c.stem + ".ogg");
+    EXPECT_EQ(encode::BuildOutputPath(source, nullptr, traits), "C:\\" + c.folder + "\\" + c.stem + ".ogg");
     // An output folder ending in the character keeps it whole.
-    const std::string folder = "D:\\" + Ansi(c.folder);
+    const std::string folder = "D:\\" + c.folder;
     EXPECT_EQ(encode::PrepareOutputFolder(folder, traits), folder);
     EXPECT_EQ(encode::PrepareOutputFolder(folder + "\\", traits), folder);
   }
-  EXPECT_TRUE(witnessRan) << witness;
 }
 
 class SystemCodePageRun : public harness::MainWindow {
@@ -101,15 +80,15 @@ TEST_F(SystemCodePageRun, EachOutputGoesIntoTheOutputFolderUnderItsOwnName) {
   main->form().Find("edtOggPath")->SetText(harness::ExeDir() + "\\test_encoder.exe");
   const std::string out = dir + "\\out";
   main->form().Find("edtOutputDir")->SetText(out);
+  // Every name, whether the code page holds it or not.
   std::vector<std::string> outputs;
   for (const NameCase& c : kNames) {
-    if (!Representable(c.folder) || !Representable(c.name)) continue;
-    const std::string folder = dir + "\\" + Ansi(c.folder);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    List().Append(folder + "\\" + Ansi(c.name));
-    outputs.push_back(out + "\\" + Ansi(c.stem) + ".ogg");
+    const std::string folder = dir + "\\" + c.folder;
+    fs.ForceDirectories(folder);
+    ASSERT_TRUE(fs.WriteFile(folder + "\\" + c.name, "RIFF " + c.name));
+    List().Append(folder + "\\" + c.name);
+    outputs.push_back(out + "\\" + c.stem + ".ogg");
   }
-  ASSERT_GE(outputs.size(), 2u);
   // A failure would be reported in a message box at the end of the run.
   std::string report;
   harness::Ticker ticker([&] {
@@ -125,9 +104,9 @@ TEST_F(SystemCodePageRun, EachOutputGoesIntoTheOutputFolderUnderItsOwnName) {
   ASSERT_EQ(runs.size(), outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i) {
     // The encoder writes a temporary file beside the output, which then takes its name.
-    EXPECT_TRUE(harness::IsTempOutputFor(harness::OutputArgument(runs[i].commandLine), outputs[i]))
+    EXPECT_TRUE(harness::IsTempOutputFor(harness::OutputArgument(runs[i].commandLine), Ansi(outputs[i])))
         << runs[i].commandLine;
-    EXPECT_TRUE(harness::Exists(outputs[i])) << outputs[i];
+    EXPECT_TRUE(fs.Exists(outputs[i])) << outputs[i];
   }
   EXPECT_TRUE(harness::TempOutputsIn(out).empty());
   EXPECT_EQ(List().Count(), 0);

@@ -258,7 +258,7 @@ TEST(StandardUserVerb, RefusedByTheClassesRootItLandsUnderTheUserAndIsRemovedThe
     RegCloseKey(k);
   }
   const std::string exe = "C:\\Program Files\\Brimvale\\brimvale.exe";
-  settings::RegistryShellVerb verb(&Refusing, exe, harness::Ansi(settings::kVerbCaption), &win32::CurrentUserRegistry);
+  settings::RegistryShellVerb verb(&Refusing, exe, settings::kVerbCaption, &win32::CurrentUserRegistry);
   verb.Register();
   for (const char* ext : {".wav", ".mp3"}) {
     const std::string key =

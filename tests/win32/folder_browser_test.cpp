@@ -1,6 +1,7 @@
 // The system's folder browser behind TFolderDialog: it opens from a test, is
 // answered with Cancel or OK, and its notices reach the component in order.
 #include "harness.h"
+#include "platform/win32/text.h"
 
 #include <shlobj.h>
 
@@ -177,9 +178,9 @@ TEST_F(FolderDialogErrors, NoShellAllocatorIsReportedByTheMessageLoopAndTheOutpu
   EXPECT_TRUE(IsWindowVisible(Main()));
 }
 
-TEST_F(FolderDialogErrors, AFolderWhosePathIsTooLongIsReportedAndTheOutputFolderKept) {
-  // 5 x 40 characters of two bytes each: short enough in UTF-16 for the shell,
-  // too long in code page 932 for the A functions.
+TEST_F(FolderDialogErrors, AFolderTooLongForTheCodePageButNotForTheWideFunctionsIsTakenWhole) {
+  // 5 x 40 characters of two bytes each: short enough in UTF-16 for the shell
+  // and the wide functions, too long in code page 932 for the A functions.
   std::wstring deep = harness::Widen(harness::FreshDir());
   for (int i = 0; i < 5; ++i) {
     deep += L"\\" + std::wstring(40, L'\u66F2');
@@ -208,13 +209,8 @@ TEST_F(FolderDialogErrors, AFolderWhosePathIsTooLongIsReportedAndTheOutputFolder
   SendMessageA(H("btnBrowseOutputDir"), BM_CLICK, 0, 0);
   CoTaskMemFree(pidl);
   ASSERT_TRUE(browsed);
-  EXPECT_EQ(main->form().Find("edtOutputDir")->Text(), "C:\\before");
-  ASSERT_EQ(boxes.size(), 1u);
-  // The message names the folder.
-  EXPECT_NE(boxes[0].find(harness::Ansi("曲\\曲")), std::string::npos) << boxes[0];
-  EXPECT_NE(boxes[0].find(harness::Ansi("曲 はパスが長すぎるため選択できません.")), std::string::npos) << boxes[0];
-  // The window goes on.
-  EXPECT_TRUE(IsWindowVisible(Main()));
+  EXPECT_EQ(main->form().Find("edtOutputDir")->Text(), win32::Utf8(deep));
+  EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
 }  // namespace

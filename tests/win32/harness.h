@@ -58,6 +58,13 @@ inline std::string Utf8FromAnsi(const std::string& ansi) {
   return s;
 }
 
+// Names in the ANSI code page as the program holds them (UTF-8).
+inline std::vector<std::string> Utf8FromAnsi(const std::vector<std::string>& ansi) {
+  std::vector<std::string> out;
+  for (const std::string& a : ansi) out.push_back(Utf8FromAnsi(a));
+  return out;
+}
+
 // The forms' lfHeight: the designed face by its character height 12, a
 // fallback (Wine's IPAPGothic) by its cell height 12, so its underlines fit.
 inline LONG FormFontHeight() { return win32::IsFallbackFace(ui::kFontFace) ? 12 : -12; }

@@ -170,6 +170,7 @@ TEST_F(InstanceWindow, TakesNamesOnlyFromAProcessOfItsUserThatStillWaits) {
       {"a message just within the sender's wait", true, 8000, win32::kNamesCopyData, 0, true},
       {"a message from the future", true, -60000, win32::kNamesCopyData, 0, false},
       {"the earlier format", true, 0, 0x42564E31, 0, false},
+      {"the format of names in the code page", true, 0, 0x42564E32, 0, false},
       {"a message beyond the cap", true, 0, win32::kNamesCopyData, port::kLongestInstanceMessage, false},
   };
   int n = 0;

@@ -1,5 +1,6 @@
 // The real main window: its controls, keyboard, context menu and drops.
 #include "harness.h"
+#include "platform/win32/text.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -321,8 +322,9 @@ TEST_F(MainWindowDrop, DroppedNamesAreAppendedInOrderAndWhole) {
                                        "C:\\music\\a.wav"};
   HGLOBAL drop = MakeDrop(names);
   SendMessageA(Main(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  // Names in the code page, as an older shell drops them, arrive in the program's UTF-8.
   std::vector<std::string> expected{"C:\\first.wav"};
-  expected.insert(expected.end(), names.begin(), names.end());
+  for (const std::string& n : names) expected.push_back(harness::Utf8FromAnsi(n));
   EXPECT_EQ(Items(), expected);
 }
 
@@ -435,11 +437,12 @@ TEST_F(MainWindowAdd, AChoiceOfAnySizeArrivesWholeFromOneShowingOfTheDialog) {
       HWND list = nullptr;
       EnumChildWindows(box, &FindListView, reinterpret_cast<LPARAM>(&list));
       if (!list) return false;
-      char current[MAX_PATH] = {};
-      SendMessageA(box, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(current));
-      if (current != folder) {
+      // The dialog is a wide one: its messages carry UTF-16.
+      wchar_t current[MAX_PATH] = {};
+      SendMessageW(box, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(current));
+      if (win32::Utf8(current) != folder) {
         // Into the folder, as a typed folder name and Enter take the user there.
-        SendMessageA(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(folder.c_str()));
+        SendMessageW(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(win32::Wide(folder).c_str()));
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         return false;
       }
@@ -450,7 +453,7 @@ TEST_F(MainWindowAdd, AChoiceOfAnySizeArrivesWholeFromOneShowingOfTheDialog) {
         item.state = LVIS_SELECTED;
         SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
       } else {
-        SendMessageA(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(typed.c_str()));
+        SendMessageW(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(win32::Wide(typed).c_str()));
       }
       PostMessageA(box, WM_COMMAND, IDOK, 0);
       return true;

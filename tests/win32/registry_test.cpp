@@ -1,6 +1,7 @@
 // The Explorer verb in Wine's registry under HKEY_CLASSES_ROOT, through the
 // Win32 registry accessor, and from brimvale.exe itself.
 #include "harness.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ TEST_F(ShellVerbRegistry, RegisterWritesTheVerbUnderTheTypeAndUnregisterRemovesI
   SetDefault(type_ + "\\shell", REG_SZ, Sz("play"));
   // A path with blanks and double-byte characters whose second byte is 0x5C.
   const std::string exe = "C:\\Program Files\\" + Ansi("音楽 ツール\\表") + "\\brimvale.exe";
-  settings::RegistryShellVerb verb = win32::ShellVerb(exe);
+  // The program holds its path in UTF-8; the registry shows it in the code page here.
+  settings::RegistryShellVerb verb = win32::ShellVerb(harness::Utf8FromAnsi(exe));
   verb.Register();
 
   const std::string key = type_ + "\\shell\\BrimvaleEncode";
@@ -132,10 +134,20 @@ TEST_F(ShellVerbRegistry, BothExtensionsOfOneTypeAndAMovedProgramGiveOneVerbWith
   win32::ShellVerb("C:\\old\\brimvale.exe").Register();
   win32::ShellVerb("D:\\new place\\brimvale.exe").Register();
   EXPECT_EQ(Default(type_ + "\\shell\\BrimvaleEncode\\command"), "\"D:\\new place\\brimvale.exe\" \"%1\"");
-  // Half-width katakana: the bytes of "ﾃｽﾄ" (C3 BD C4) also read as UTF-8, yet the path is kept byte for byte.
-  const std::string kana = "C:\\\xC3\xBD\xC4\\brimvale.exe";
+  // The program's path is written wide: half-width katakana reads back in the
+  // code page, and a name outside it reads back whole through the wide functions.
+  const std::string kana = "C:\\ﾃｽﾄ\\brimvale.exe";
   win32::ShellVerb(kana).Register();
-  EXPECT_EQ(Default(type_ + "\\shell\\BrimvaleEncode\\command"), "\"" + kana + "\" \"%1\"");
+  EXPECT_EQ(Default(type_ + "\\shell\\BrimvaleEncode\\command"), "\"" + Ansi(kana) + "\" \"%1\"");
+  const std::string hangul = "C:\\한국어 Café\\brimvale.exe";
+  win32::ShellVerb(hangul).Register();
+  wchar_t command[MAX_PATH] = {};
+  LONG size = sizeof command;
+  ASSERT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT,
+                           win32::Wide(harness::Utf8FromAnsi(type_) + "\\shell\\BrimvaleEncode\\command").c_str(),
+                           command, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(win32::Utf8(command), "\"" + hangul + "\" \"%1\"");
 }
 
 TEST_F(ShellVerbRegistry, TheTypeNameIsReadAsTextOfAStringTypeAndAnyOtherTypeIsAnError) {

@@ -1,5 +1,6 @@
-// Text at the A-function boundary, the open-file dialog's result, and the
-// settings file and folders on Windows.
+// Text at the boundary to Windows (UTF-8 inside, UTF-16 for the W functions,
+// the ANSI code page for the A functions), the open-file dialog's result, and
+// the settings file and folders on Windows.
 #include "harness.h"
 
 #include "platform/win32/text.h"
@@ -27,34 +28,38 @@ TEST(AnsiText, CaptionsAndMessagesWithAnsiPathsConvert) {
   for (const auto& c : cases) EXPECT_EQ(win32::ToAnsi(c.in), c.out) << c.out;
 }
 
-TEST(AnsiText, PathsJoinedIntoMessagesArriveWhole) {
-  // "ﾃｽﾄ" in CP932 (C3 BD C4) also reads as UTF-8, so a path must be converted
-  // before it is joined with a message, not guessed at afterwards.
-  const std::string path = "C:\\\xC3\xBD\xC4\\a.wav";
-  const std::string message = harness::App().ToUtf8(path) + " に書き込めません";
-  EXPECT_EQ(message, "C:\\ﾃｽﾄ\\a.wav に書き込めません");
-  EXPECT_EQ(win32::ToAnsi(message), path + Ansi(" に書き込めません"));
+TEST(WideText, NamesComeBackWholeAndTheCodePageHoldsOnlyWhatItHas) {
+  const std::string names[] = {"Café.wav", "한국어.wav", "🎵 曲.wav", "曲ソ表.wav", "a.wav"};
+  for (const std::string& n : names) EXPECT_EQ(win32::Utf8(win32::Wide(n)), n);
+  // A name of the file system may hold a surrogate alone.
+  const std::wstring lone{L'x', wchar_t(0xD800), L'.', L'w'};
+  EXPECT_EQ(win32::Wide(win32::Utf8(lone)), lone);
+  // Code page 932: Japanese is held, é and Hangul are not (no look-alike "e", no "?").
+  EXPECT_EQ(win32::InCodePage("曲ソ表.wav"), std::optional<std::string>(Ansi("曲ソ表.wav")));
+  EXPECT_EQ(win32::InCodePage("a.wav"), std::optional<std::string>("a.wav"));
+  EXPECT_EQ(win32::InCodePage("Café.wav"), std::nullopt);
+  EXPECT_EQ(win32::InCodePage("한국어.wav"), std::nullopt);
+  EXPECT_EQ(win32::InCodePage("🎵.wav"), std::nullopt);
+  EXPECT_EQ(win32::FromCodePage(Ansi("曲ソ表")), "曲ソ表");
 }
 
-TEST(AnsiText, FilterSeparatorsAreWholeCharactersOnly) {
-  // "ポ" is 0x83 0x7C in code page 932: its second byte is no separator.
-  const std::string filter = Ansi("ポ (*.wav)") + "|*.wav|" + Ansi("すべて") + "|*.*";
-  const std::string expected =
-      Ansi("ポ (*.wav)") + std::string("\0*.wav\0", 7) + Ansi("すべて") + std::string("\0*.*\0\0", 6);
+TEST(AnsiText, FilterSeparatorsBecomeZeros) {
+  // "ポ" is 0x83 0x7C in code page 932; the filter is wide, so no byte of it can be taken for "|".
+  const std::string filter = "ポ (*.wav)|*.wav|すべて|*.*";
+  const std::wstring expected = std::wstring(L"ポ (*.wav)\0*.wav\0すべて\0*.*\0\0", 25);
   EXPECT_EQ(win32::FilterForDialog(filter), expected);
 }
 
-TEST(OpenFileResult, SingleAndMultipleChoicesGiveFullPaths) {
-  const std::string hyo = Ansi("表");  // 0x95 0x5C
+TEST(OpenFileResult, SingleAndMultipleChoicesGiveFullPathsInUtf8) {
   const struct {
-    std::string buffer;
+    std::wstring buffer;
     std::vector<std::string> files;
   } cases[] = {
-      {std::string("C:\\music\\a.wav\0\0", 16), {"C:\\music\\a.wav"}},
-      {std::string("C:\\music\0a.wav\0b.mp3\0\0", 22), {"C:\\music\\a.wav", "C:\\music\\b.mp3"}},
-      {std::string("C:\\\0a.wav\0b.wav\0\0", 17), {"C:\\a.wav", "C:\\b.wav"}},
-      {"C:\\" + hyo + std::string("\0a.wav\0b.wav\0\0", 14), {"C:\\" + hyo + "\\a.wav", "C:\\" + hyo + "\\b.wav"}},
-      {std::string("\0\0", 2), {}},
+      {std::wstring(L"C:\\music\\a.wav\0\0", 16), {"C:\\music\\a.wav"}},
+      {std::wstring(L"C:\\music\0a.wav\0b.mp3\0\0", 22), {"C:\\music\\a.wav", "C:\\music\\b.mp3"}},
+      {std::wstring(L"C:\\\0a.wav\0b.wav\0\0", 17), {"C:\\a.wav", "C:\\b.wav"}},
+      {std::wstring(L"C:\\表\0Café.wav\0한국어.wav\0\0", 22), {"C:\\表\\Café.wav", "C:\\表\\한국어.wav"}},
+      {std::wstring(L"\0\0", 2), {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(win32::ParseOpenFileResult(c.buffer.data(), c.buffer.size()), c.files);
@@ -94,10 +99,10 @@ TEST(SettingsFile, LiesBesideTheExecutable) {
 TEST(Folders, ForceDirectoriesCreatesEveryLevelOfADoubleBytePath) {
   // "ソ" and "表" end in 0x5C; a byte-wise split would create wrong folders.
   const std::string dir = harness::FreshDir();
-  const std::string deep = dir + "\\" + Ansi("ソ") + "\\" + Ansi("表") + "\\out";
+  const std::string deep = dir + "\\ソ\\表\\out";
   win32::Win32FileSystem fs;
   fs.ForceDirectories(deep);
-  const DWORD attributes = GetFileAttributesA(deep.c_str());
+  const DWORD attributes = GetFileAttributesA(Ansi(deep).c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
   // The first level holds exactly "ソ", not a folder cut at its second byte.
@@ -114,14 +119,14 @@ TEST(Folders, ForceDirectoriesCreatesEveryLevelOfADoubleBytePath) {
 }
 
 TEST(Folders, ExistsAndRemoveFileSeeADoubleByteName) {
-  const std::string file = harness::FreshDir() + "\\" + Ansi("表") + ".ogg";
+  const std::string file = harness::FreshDir() + "\\表.ogg";
   win32::Win32FileSystem fs;
   EXPECT_FALSE(fs.Exists(file));
-  if (FILE* f = std::fopen(file.c_str(), "wb")) std::fclose(f);
-  ASSERT_TRUE(harness::Exists(file));
+  if (FILE* f = std::fopen(Ansi(file).c_str(), "wb")) std::fclose(f);
+  ASSERT_TRUE(harness::Exists(Ansi(file)));
   EXPECT_TRUE(fs.Exists(file));
   EXPECT_TRUE(fs.RemoveFile(file));
-  EXPECT_FALSE(harness::Exists(file));
+  EXPECT_FALSE(harness::Exists(Ansi(file)));
   EXPECT_FALSE(fs.Exists(file));
   EXPECT_FALSE(fs.RemoveFile(file));
 }
@@ -185,19 +190,19 @@ TEST(ComparablePath, NamesOfOneFileCompareEqualAndOthersDoNot) {
 }
 
 TEST(ComparablePath, CaseIsFoldedAsTheFileSystemFoldsItBeyondAscii) {
-  // Greek and full-width letters of code page 932 name one file in either case.
+  // Greek and full-width letters, and é outside code page 932, name one file in either case.
   const std::string dir = harness::FreshDir();
   win32::Win32FileSystem fs;
   const struct {
     std::string lower, upper;
-  } cases[] = {{Ansi("α.wav"), Ansi("Α.WAV")}, {Ansi("ａｂ.ogg"), Ansi("ＡＢ.OGG")}, {Ansi("曲.ogg"), Ansi("曲.OGG")}};
+  } cases[] = {{"α.wav", "Α.WAV"}, {"ａｂ.ogg", "ＡＢ.OGG"}, {"曲.ogg", "曲.OGG"}, {"é.wav", "É.WAV"}};
   for (const auto& c : cases) {
-    Touch(dir + "\\" + c.lower);
+    ASSERT_TRUE(win32::Win32FileSystem().WriteFile(dir + "\\" + c.lower, ""));
     // The file system itself finds the one by the other.
-    ASSERT_TRUE(harness::Exists(dir + "\\" + c.upper)) << c.upper;
+    ASSERT_TRUE(fs.Exists(dir + "\\" + c.upper)) << c.upper;
     EXPECT_EQ(fs.ComparablePath(dir + "\\" + c.lower), fs.ComparablePath(dir + "\\" + c.upper)) << c.upper;
   }
-  EXPECT_NE(fs.ComparablePath(dir + "\\" + Ansi("α.wav")), fs.ComparablePath(dir + "\\" + Ansi("β.wav")));
+  EXPECT_NE(fs.ComparablePath(dir + "\\α.wav"), fs.ComparablePath(dir + "\\β.wav"));
 }
 
 TEST(FileStamp, OneFileByTwoNamesHasOneIdentityAndAChangeShows) {

@@ -130,7 +130,7 @@ TEST_F(Voice, AnMp3ReachesTheEncodersInputWholeThroughBothDecoders) {
     DeleteFileA(output.c_str());
     win32::SetMp3Backend(c.backend);
     options->SetHideConsole(c.hide);
-    List().Append(source);
+    List().Append(harness::Utf8FromAnsi(source));
     SetEnvironmentVariableA("BRIMVALE_TEST_STDIN", "1");
     ClickStart();
     Clean();

@@ -53,7 +53,7 @@ TEST(TempOutputFiles, CreateNewFileMakesAnEmptyFileOnlyWhereNothingStands) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "\\" + c.name;
-    EXPECT_EQ(fs.CreateNewFile(path), c.result);
+    EXPECT_EQ(fs.CreateNewFile(harness::Utf8FromAnsi(path)), c.result);
     if (c.result == C::Yes) {
       EXPECT_TRUE(Exists(path));
       EXPECT_EQ(ReadAll(path), "");
@@ -99,7 +99,7 @@ TEST(TempOutputFiles, ReplaceFilePutsTheFileInTheNamesPlaceOrChangesNothing) {
     HANDLE held = c.standing == HeldFile || c.standing == HeldForAMoment ? Hold(to) : INVALID_HANDLE_VALUE;
     std::thread release;
     if (c.standing == HeldForAMoment) release = CloseLater(held, 300);
-    EXPECT_EQ(fs.ReplaceFile(from, to), c.replaced);
+    EXPECT_EQ(fs.ReplaceFile(from, harness::Utf8FromAnsi(to)), c.replaced);
     if (release.joinable()) release.join();
     if (c.standing == HeldFile) CloseHandle(held);
     if (c.replaced) {
@@ -142,7 +142,7 @@ TEST(TempOutputFiles, ListFolderNamesTheFolderItWasGivenHoweverItEnds) {
   CreateDirectoryA((folder + "x").c_str(), nullptr);  // a neighbour whose name begins like it
   WriteBytes(folder + "\\a.part", "");
   WriteBytes(folder + "\\" + Ansi("曲") + ".ogg", "");
-  const std::vector<std::string> inside = {"a.part", Ansi("曲") + ".ogg"};
+  const std::vector<std::string> inside = {"a.part", "曲.ogg"};
   char cwd[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, cwd);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
@@ -156,7 +156,7 @@ TEST(TempOutputFiles, ListFolderNamesTheFolderItWasGivenHoweverItEnds) {
       {dir + "\\missing", {}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> names = fs.ListFolder(c.folder);
+    std::vector<std::string> names = fs.ListFolder(harness::Utf8FromAnsi(c.folder));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.names) << c.folder;
   }
@@ -388,7 +388,7 @@ TEST_F(WholeOutputs, TheTemporaryFileOfADriveRootOrDriveRelativeOutputLiesInTheO
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     List().Clear();
-    List().Append(c.entry);
+    List().Append(harness::Utf8FromAnsi(c.entry));
     EXPECT_EQ(Run({}), "");
     const std::vector<harness::EncoderRun> runs = harness::ReadLog(logPath);
     ASSERT_EQ(runs.size(), 1u);
@@ -481,7 +481,8 @@ TEST_F(WholeOutputsProgram, AKilledProgramsTemporaryFileGoesAtTheNextStartAndARu
   // program of an earlier time under the same process id goes.
   const std::string earlier = music + "\\.brimvale-" + std::to_string(first.dwProcessId) + "-1-1.part";
   WriteBytes(earlier, "left");
-  WriteBytes(dir + "\\brimvale.parts", harness::FolderPart(killedTemp) + "\n");
+  // The journal holds its folders as the program does, in UTF-8.
+  WriteBytes(dir + "\\brimvale.parts", harness::Utf8FromAnsi(harness::FolderPart(killedTemp)) + "\n");
   {
     app::TempOutputs second(fs, win32::WindowsTraits().path, dir + "\\brimvale.parts");
     second.RemoveAbandoned();

@@ -13,7 +13,7 @@ namespace win32 {
 
 namespace {
 
-const char* const kPostClass = "BrimvalePost";
+const wchar_t* const kPostClass = L"BrimvalePost";
 constexpr UINT kRunPostedMessage = WM_APP + 0x50;
 
 }  // namespace
@@ -27,14 +27,14 @@ Win32App::Win32App(HINSTANCE instance) : instance_(instance) {
   // The links show the hand pointer.
   WindowClass(kUrlLabelClass, IDC_HAND);
   WindowClass(kUrlImageClass, IDC_HAND);
-  WNDCLASSEXA post{};
+  WNDCLASSEXW post{};
   post.cbSize = sizeof post;
   post.lpfnWndProc = &Win32App::PostProc;
   post.hInstance = instance_;
   post.lpszClassName = kPostClass;
-  if (RegisterClassExA(&post) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
-    postWindow_ = CreateWindowExA(0, kPostClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
-  if (postWindow_) SetWindowLongPtrA(postWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (RegisterClassExW(&post) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
+    postWindow_ = CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
+  if (postWindow_) SetWindowLongPtrW(postWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 Win32App::~Win32App() {
@@ -47,15 +47,15 @@ void Win32App::Post(std::function<void()> action) {
     std::lock_guard<std::mutex> lock(postedLock_);
     posted_.push_back(std::move(action));
   }
-  if (postWindow_) PostMessageA(postWindow_, kRunPostedMessage, 0, 0);
+  if (postWindow_) PostMessageW(postWindow_, kRunPostedMessage, 0, 0);
 }
 
 LRESULT CALLBACK Win32App::PostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kRunPostedMessage) {
-    if (auto* app = reinterpret_cast<Win32App*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) app->RunPosted();
+    if (auto* app = reinterpret_cast<Win32App*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) app->RunPosted();
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 void Win32App::RunPosted() {
@@ -74,20 +74,22 @@ void Win32App::RunPosted() {
 const std::string& Win32App::WindowClass(const std::string& name, LPCSTR cursor) {
   auto it = classes_.find(name);
   if (it != classes_.end()) return it->second;
-  WNDCLASSEXA wc{};
+  // Wide windows: their texts hold every character whole.
+  const std::wstring className = Wide(name);
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Window::StaticProc;
   wc.hInstance = instance_;
   wc.hCursor = LoadCursorA(nullptr, cursor);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = name.c_str();
+  wc.lpszClassName = className.c_str();
   if (name != kPanelClass && name != kUrlLabelClass && name != kUrlImageClass) {
     wc.hIcon = LoadIconA(instance_, "MAINICON");
     wc.hIconSm = static_cast<HICON>(
         LoadImageA(instance_, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   }
   // A class left registered by an earlier instance in this process is reused.
-  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw base::Error("ウィンドウクラスを登録できません");
   return classes_.emplace(name, name).first->second;
 }
@@ -156,7 +158,7 @@ void Win32App::DispatchOne(MSG& msg) {
   Win32Form* form = FormOf(msg.hwnd);
   if (form && form->PreTranslate(msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessageW(&msg);
   if (form && form->hwnd() && (msg.message == WM_LBUTTONDOWN || msg.message == WM_KEYUP || msg.message == WM_KEYDOWN))
     form->UpdateDefaultButton();
 }
@@ -166,7 +168,7 @@ void Win32App::Run(ui::Form& mainForm) {
   form.Show();
   MSG msg;
   while (!form.Closed()) {
-    const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r <= 0) break;
     DispatchOne(msg);
   }
@@ -174,7 +176,7 @@ void Win32App::Run(ui::Form& mainForm) {
 
 void Win32App::ProcessMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       // Leave the quit for the message loop.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -196,30 +198,28 @@ void Win32App::WaitForProcessesOrInput(const std::vector<port::Process*>& proces
                               static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
-std::string Win32App::ToUtf8(const std::string& ansi) const { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
-
 int Win32App::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  return MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(caption).c_str(), flags);
+  return MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
 void Win32App::ShowMessage(const std::string& text, const std::string&) { ShowMessage(text); }
 
 void Win32App::ShowMessage(const std::string& text) {
-  MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(title_).c_str(), MB_OK);
+  MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(title_).c_str(), MB_OK);
 }
 
 void Win32App::ErrorBox(const std::string& text, const std::string& caption) {
-  MessageBoxA(OwnerWindow(), ToAnsi(text).c_str(), ToAnsi(caption).c_str(), MB_ICONHAND | MB_OK);
+  MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(caption).c_str(), MB_ICONHAND | MB_OK);
 }
 
 void Win32App::OpenUrl(const std::string& url) {
-  ShellExecuteA(OwnerWindow(), "open", url.c_str(), nullptr, nullptr, SW_SHOW);
+  ShellExecuteW(OwnerWindow(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 bool Win32App::OpenWithAssociated(const std::string& path) {
   // Only a type without a program is told; above 32 is success.
   const auto r =
-      reinterpret_cast<intptr_t>(ShellExecuteA(MainHwnd(), nullptr, path.c_str(), nullptr, nullptr, SW_SHOW));
+      reinterpret_cast<intptr_t>(ShellExecuteW(MainHwnd(), nullptr, Wide(path).c_str(), nullptr, nullptr, SW_SHOW));
   return r != SE_ERR_NOASSOC;
 }
 

@@ -24,7 +24,6 @@ class Win32App : public ui::App {
 
   void SetTitle(const std::string& title) override { title_ = title; }
   std::string Title() const override { return title_; }
-  std::string ToUtf8(const std::string& ansi) const override;
   std::unique_ptr<ui::Form> CreateForm(const ui::FormDesc& desc, ui::FormEvents& sink) override;
   void Run(ui::Form& mainForm) override;
   void ProcessMessages() override;
@@ -36,7 +35,7 @@ class Win32App : public ui::App {
   void ErrorBox(const std::string& text, const std::string& caption) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
   bool OpenWithAssociated(const std::string& path) override;
-  // ShellExecuteA "open" owned by the active form, SW_SHOW; the result is not used.
+  // ShellExecuteW "open" owned by the active form, SW_SHOW.
   void OpenUrl(const std::string& url) override;
 
   HINSTANCE instance() const { return instance_; }

@@ -71,9 +71,9 @@ void GdiCanvas::SetFont(const port::TFont& f) {
 }
 
 int GdiCanvas::DrawText(const std::string& text, port::TRect& r, unsigned flags) {
-  const std::string ansi = ToAnsi(text);
+  const std::wstring wide = Wide(text);
   RECT rc{r.left, r.top, r.right, r.bottom};
-  const int h = DrawTextA(dc_, ansi.c_str(), static_cast<int>(ansi.size()), &rc, flags);
+  const int h = DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &rc, flags);
   if (flags & DT_CALCRECT) r = port::TRect{rc.left, rc.top, rc.right, rc.bottom};
   return h;
 }

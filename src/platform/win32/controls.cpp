@@ -20,12 +20,12 @@ DWORD CreateArgs::Style() const {
   return style;
 }
 
-std::string CreateArgs::Caption() const { return ToAnsi(desc.caption); }
+std::string CreateArgs::Caption() const { return desc.caption; }
 
 HWND CreateNative(const CreateArgs& a, DWORD exStyle, const char* cls, DWORD style, int height) {
   const ui::Rect b = a.Bounds();
-  HWND h = CreateWindowExA(exStyle, cls, a.Caption().c_str(), style, b.left, b.top, b.width, height, a.parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, nullptr);
+  HWND h = CreateWindowExW(exStyle, Wide(cls).c_str(), Wide(a.Caption()).c_str(), style, b.left, b.top, b.width, height,
+                           a.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, nullptr);
   if (!h) throw base::Error("ウィンドウを作成できません");
   SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
   return h;
@@ -72,7 +72,8 @@ int ListBox::Measure(const std::string& text) const {
   HDC dc = GetDC(hwnd_);
   HGDIOBJ old = SelectObject(dc, font_);
   SIZE size{0, 0};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  const std::wstring wide = Wide(text);
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(hwnd_, dc);
   return size.cx;
@@ -135,7 +136,7 @@ Created ComboBox::Create(const CreateArgs& a) {
   const int height = a.Bounds().height + a.Px(d.itemHeight * static_cast<int>(d.items.size() + 1));
   HWND h = CreateNative(a, 0, "COMBOBOX", a.Style() | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, height);
   for (const std::string& item : d.items)
-    SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToAnsi(item).c_str()));
+    SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
   if (d.itemHeight > 0) SendMessageA(h, CB_SETITEMHEIGHT, 0, a.Px(d.itemHeight));
   return Made<ComboBox>(a, h);
 }
@@ -144,8 +145,9 @@ HWND PanelWindow::CreateIn(const CreateArgs& a, const char* caption) {
   const ui::Rect b = a.Bounds();
   // No WS_CLIPCHILDREN anywhere: a group box does not paint its inside, its parent does.
   const DWORD style = (a.Style() & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPSIBLINGS;
-  CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, caption, style, b.left, b.top, b.width, b.height, a.parent,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(this));
+  CreateWindowExW(WS_EX_CONTROLPARENT, Wide(kPanelClass).c_str(), Wide(caption).c_str(), style, b.left, b.top, b.width,
+                  b.height, a.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance,
+                  static_cast<Window*>(this));
   if (!hwnd_) throw base::Error("ウィンドウを作成できません");
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
   return hwnd_;
@@ -179,7 +181,7 @@ LRESULT PanelWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // Children's notifications belong to the form.
       return SendMessageA(GetParent(hwnd_), msg, wp, lp);
     default:
-      return DefWindowProcA(hwnd_, msg, wp, lp);
+      return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 
@@ -230,8 +232,9 @@ Created GroupBox::Create(const CreateArgs& a) {
   // A panel holds the box's controls; the frame inside it draws the box.
   auto window = std::make_unique<PanelWindow>(d.Has(ui::BevelLowered));
   HWND h = window->CreateIn(a, "");
-  HWND frame = CreateWindowExA(0, "BUTTON", a.Caption().c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
-                               0, 0, a.Bounds().width, a.Bounds().height, h, nullptr, a.instance, nullptr);
+  HWND frame =
+      CreateWindowExW(0, L"BUTTON", Wide(a.Caption()).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0,
+                      0, a.Bounds().width, a.Bounds().height, h, nullptr, a.instance, nullptr);
   SendMessageA(frame, WM_SETFONT, reinterpret_cast<WPARAM>(a.font), FALSE);
   return {std::make_unique<Panel>(d, std::move(window), frame, a.font), h, frame};
 }

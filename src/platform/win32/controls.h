@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/text.h"
 #include "platform/win32/window.h"
 #include "ui/form_rules.h"
 
@@ -73,7 +74,7 @@ class NativeControl : public Base, public Rescalable {
   void SetVisible(bool v) override { ShowWindow(hwnd_, v ? SW_SHOWNA : SW_HIDE); }
   std::string Text() const override { return WindowText(text_); }
   void SetText(const std::string& t) override {
-    SetWindowTextA(text_, t.c_str());
+    SetWindowTextW(text_, Wide(t).c_str());
     if (desc_.Has(ui::AlignRight)) FitToText();
   }
   bool Enabled() const override { return IsWindowEnabled(hwnd_) != FALSE; }
@@ -91,11 +92,11 @@ class NativeControl : public Base, public Rescalable {
   }
   // A label sized to its text whose right edge stays where it is.
   void FitToText() {
-    const std::string t = WindowText(hwnd_);
+    const std::wstring t = Wide(WindowText(hwnd_));
     HDC dc = GetDC(hwnd_);
     HGDIOBJ old = SelectObject(dc, font_);
     RECT calc{0, 0, 0, 0};
-    DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
     const ui::Rect b = PixelBounds();
@@ -134,17 +135,17 @@ class ListBox : public NativeControl<ui::ListBox> {
   int Count() const override { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
   // The list's own rules (ui::ListBox) have checked every index given here.
   bool ItemAt(int i, std::string& text) const override {
-    const LRESULT n = SendMessageA(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    const LRESULT n = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     if (n == LB_ERR) return false;
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    const LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    const LRESULT got = SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
     s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
-    text = std::move(s);
+    text = Utf8(s);
     return true;
   }
   bool AddItem(const std::string& t) override {
     // Without LBS_SORT the string goes to the end.
-    const LRESULT r = SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    const LRESULT r = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(t).c_str()));
     if (r == LB_ERR || r == LB_ERRSPACE) return false;
     EntryAdded(t);
     return true;

@@ -9,7 +9,7 @@
 
 namespace win32 {
 
-// Names read whole through DragQueryFileA; the drop is released by Finish or,
+// Names read whole through DragQueryFileW, as UTF-8; the drop is released by Finish or,
 // at the latest, by the destructor.
 class Win32Drop : public ui::DropSource {
  public:

@@ -11,15 +11,10 @@
 namespace win32 {
 
 void Win32FileSystem::ForceDirectories(const std::string& folder) {
-  // Each prefix that ends before a whole-character separator, then the whole path.
-  for (size_t i = 0; i < folder.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<unsigned char>(folder[i])) && i + 1 < folder.size()) {
-      ++i;
-      continue;
-    }
-    if ((folder[i] == '\\' || folder[i] == '/') && i > 0) CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
-  }
-  if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
+  // Each prefix that ends before a separator, then the whole path.
+  for (size_t i = 1; i < folder.size(); ++i)
+    if (folder[i] == '\\' || folder[i] == '/') CreateDirectoryW(Wide(folder.substr(0, i)).c_str(), nullptr);
+  if (!folder.empty()) CreateDirectoryW(Wide(folder).c_str(), nullptr);
 }
 
 std::string Win32FileSystem::AbsolutePath(const std::string& path) {
@@ -28,12 +23,13 @@ std::string Win32FileSystem::AbsolutePath(const std::string& path) {
       (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
       (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
   if (path.empty() || absolute) return path;
-  const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  const std::wstring wide = Wide(path);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
-  std::vector<char> buf(n + 1);
-  const DWORD got = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
+  std::vector<wchar_t> buf(n + 1);
+  const DWORD got = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
   if (got == 0 || got >= buf.size()) return path;
-  return std::string(buf.data(), got);
+  return Utf8(std::wstring(buf.data(), got));
 }
 
 namespace {
@@ -77,7 +73,7 @@ std::wstring LongPath(const std::wstring& path) {
 
 std::string Win32FileSystem::ComparablePath(const std::string& path) {
   if (path.empty()) return path;
-  std::wstring full = LongPath(FullPath(Widen(path, CP_ACP)));
+  std::wstring full = LongPath(FullPath(Wide(path)));
   // Names compare as the file system compares them: case folded on the UTF-16
   // characters, not on the bytes of the code page. The result only serves
   // comparisons, so it is UTF-8, which holds every name whole.
@@ -89,13 +85,14 @@ std::string Win32FileSystem::ComparablePath(const std::string& path) {
                               upper.data(), n) == n)
       full = upper;
   }
-  return Narrow(full, CP_UTF8);
+  return Utf8(full);
 }
 
 port::FileStamp Win32FileSystem::Stat(const std::string& path) {
   port::FileStamp f;
-  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h =
+      CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return f;
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(h, &info)) {
@@ -134,13 +131,13 @@ bool UntilNotHeld(Attempt attempt) {
 }  // namespace
 
 bool Win32FileSystem::RemoveFile(const std::string& path) {
-  return UntilNotHeld([&] { return DeleteFileA(path.c_str()) != FALSE; });
+  return UntilNotHeld([&] { return DeleteFileW(Wide(path).c_str()) != FALSE; });
 }
 
 bool Win32FileSystem::CanCreateFileIn(const std::string& folder) {
   // A name no one else uses, gone again when the handle closes.
   const std::string probe = folder + "\\brimvale-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-  HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  HANDLE h = CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
@@ -148,12 +145,12 @@ bool Win32FileSystem::CanCreateFileIn(const std::string& folder) {
 }
 
 bool Win32FileSystem::Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::optional<std::string> Win32FileSystem::ReadBytes(const std::string& path, int64_t offset, size_t size) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER length{};
   if (!GetFileSizeEx(h, &length)) {
@@ -183,8 +180,8 @@ port::FileSystem::Created Win32FileSystem::CreateNewFile(const std::string& path
   // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT
   // makes a symbolic link or junction there count as something, instead of
   // having the file created at the place it leads to.
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? Created::Exists : Created::Failed;
@@ -195,15 +192,16 @@ port::FileSystem::Created Win32FileSystem::CreateNewFile(const std::string& path
 
 bool Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to) {
   // A folder at the name is never replaced, so there is nothing to wait for.
-  const DWORD at = GetFileAttributesA(to.c_str());
+  const DWORD at = GetFileAttributesW(Wide(to).c_str());
   if (at != INVALID_FILE_ATTRIBUTES && (at & FILE_ATTRIBUTE_DIRECTORY)) return false;
   // A file at the name that another program holds open without sharing its
   // deletion (a player) cannot be replaced; the rename fails and nothing changes.
-  return UntilNotHeld([&] { return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; });
+  const std::wstring source = Wide(from), target = Wide(to);
+  return UntilNotHeld([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; });
 }
 
 bool Win32FileSystem::AppendBytes(const std::string& path, std::string_view bytes) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   size_t done = 0;
@@ -218,20 +216,62 @@ bool Win32FileSystem::AppendBytes(const std::string& path, std::string_view byte
 
 std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
-  // A separator is added unless the folder ends in a whole-character one: the
-  // second byte of a double-byte character ("表" is 0x95 0x5C) is none.
+  // A separator is added unless the folder ends in one.
   std::string pattern = folder;
   if (!pattern.empty() && pattern.back() != '/' && FileNameStart(pattern) != pattern.size()) pattern += '\\';
   pattern += '*';
-  WIN32_FIND_DATAA d;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &d);
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &d);
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = d.cFileName;
+    const std::string name = Utf8(d.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(h, &d));
+  } while (FindNextFileW(h, &d));
   FindClose(h);
   return names;
+}
+
+namespace {
+
+// Whether an encoder that reads its command line in the code page and opens
+// paths with the A functions can be given this name as it stands.
+std::optional<std::string> UsableByEncoder(const std::string& path) {
+  std::optional<std::string> held = InCodePage(path);
+  if (held && Wide(path).size() >= MAX_PATH) held.reset();
+  return held ? std::optional<std::string>(path) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Win32FileSystem::NameForEncoder(const std::string& path) {
+  if (std::optional<std::string> whole = UsableByEncoder(path)) return whole;
+  const size_t nameStart = FileNameStart(path);
+  if (nameStart == 0 || !InCodePage(path.substr(nameStart))) return std::nullopt;
+  const std::wstring folder = Wide(path.substr(0, nameStart));
+  const DWORD n = GetShortPathNameW(folder.c_str(), nullptr, 0);
+  if (n == 0) return std::nullopt;
+  std::wstring shortForm(n, L'\0');
+  const DWORD got = GetShortPathNameW(folder.c_str(), shortForm.data(), n);
+  if (got == 0 || got >= n) return std::nullopt;
+  shortForm.resize(got);
+  if (shortForm.empty() || shortForm.back() != L'\\') shortForm += L'\\';
+  return UsableByEncoder(Utf8(shortForm) + path.substr(nameStart));
+}
+
+std::string Win32FileSystem::TempFolder() {
+  wchar_t buf[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::string folder = Utf8(std::wstring(buf, n));
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+bool Win32FileSystem::MoveAcross(const std::string& from, const std::string& to) {
+  const std::wstring source = Wide(from), target = Wide(to);
+  return UntilNotHeld([&] {
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+  });
 }
 
 bool Win32FileSystem::WriteFile(const std::string& path, const std::string& content) {

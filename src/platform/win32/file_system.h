@@ -1,4 +1,5 @@
-// The file system on Windows: the A functions, long and short names, file identities.
+// The file system on Windows: UTF-8 paths through the W functions, long and
+// short names, file identities, the names an encoder can be given.
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -19,6 +20,12 @@ class Win32FileSystem : public port::FileSystem {
   bool ReplaceFile(const std::string& from, const std::string& to) override;
   bool AppendBytes(const std::string& path, std::string_view bytes) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  // The path itself where the code page holds it and it is shorter than
+  // MAX_PATH; else its folder's short (8.3) form with its file name, where
+  // those serve; else none.
+  std::optional<std::string> NameForEncoder(const std::string& path) override;
+  std::string TempFolder() override;
+  bool MoveAcross(const std::string& from, const std::string& to) override;
   bool WriteFile(const std::string& path, const std::string& content) override;
   // "<pid>-<the process's creation time>": a pid that is used again later
   // names another tag.

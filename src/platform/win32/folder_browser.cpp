@@ -58,17 +58,14 @@ bool ItemPath(LPCITEMIDLIST item, std::wstring& path) {
   return found;
 }
 
-// What the program can take of an item: its path in the ANSI code page when
-// that fits the A functions (MAX_PATH bytes with the terminating zero).
+// What the program can take of an item: its path, as UTF-8, when it is
+// shorter than MAX_PATH characters (the browser's own limit).
 enum class ItemKind { NoPath, Usable, TooLong };
-ItemKind ItemAnsiPath(LPCITEMIDLIST item, std::string& ansi, std::wstring& wide) {
-  ansi.clear();
+ItemKind ItemUsablePath(LPCITEMIDLIST item, std::string& path, std::wstring& wide) {
+  path.clear();
   if (!item || !ItemPath(item, wide)) return ItemKind::NoPath;
-  ansi = Narrow(wide, CP_ACP);
-  if (ansi.size() >= MAX_PATH) {
-    ansi.clear();
-    return ItemKind::TooLong;
-  }
+  if (wide.size() >= MAX_PATH) return ItemKind::TooLong;
+  path = Utf8(wide);
   return ItemKind::Usable;
 }
 
@@ -84,7 +81,7 @@ int CALLBACK BrowseCallback(HWND window, UINT notice, LPARAM arg, LPARAM data) {
     std::wstring wide;
     // An item without a path the program can take (the computer, a printer,
     // a path too long) has none while browsing.
-    if (ItemAnsiPath(reinterpret_cast<LPCITEMIDLIST>(arg), path, wide) == ItemKind::Usable)
+    if (ItemUsablePath(reinterpret_cast<LPCITEMIDLIST>(arg), path, wide) == ItemKind::Usable)
       ctx->callback->Notice(w, static_cast<int>(notice), &path);
     else
       ctx->callback->Notice(w, static_cast<int>(notice), nullptr);
@@ -92,17 +89,13 @@ int CALLBACK BrowseCallback(HWND window, UINT notice, LPARAM arg, LPARAM data) {
   return 0;
 }
 
-// The item list of a folder given in the ANSI code page, or none.
+// The item list of a folder, or none.
 LPITEMIDLIST ParseFolder(const std::string& path) {
   IShellFolder* desktop = nullptr;
   if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return nullptr;
-  wchar_t wide[MAX_PATH] = {};
-  // At most 259 characters and the terminating zero.
-  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-  if (n == 0) wide[0] = L'\0';
-  wide[MAX_PATH - 1] = L'\0';
+  std::wstring wide = Wide(path);
   LPITEMIDLIST pidl = nullptr;
-  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide, nullptr, &pidl, nullptr))) pidl = nullptr;
+  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &pidl, nullptr))) pidl = nullptr;
   desktop->Release();
   return pidl;
 }
@@ -112,10 +105,10 @@ LPITEMIDLIST ParseFolder(const std::string& path) {
 bool Win32FolderBrowser::Browse(const Request& request, Callback& callback, std::string& chosen) {
   if (!Available()) return false;
   LPITEMIDLIST root = request.rootDir.empty() ? nullptr : ParseFolder(request.rootDir);
-  char display[MAX_PATH] = {};
-  const std::string title = ToAnsi(request.title);
+  wchar_t display[MAX_PATH] = {};
+  const std::wstring title = Wide(request.title);
   BrowseContext ctx{&callback};
-  BROWSEINFOA bi{};
+  BROWSEINFOW bi{};
   bi.hwndOwner = reinterpret_cast<HWND>(request.owner);
   bi.pidlRoot = root;
   bi.pszDisplayName = display;
@@ -124,11 +117,11 @@ bool Win32FolderBrowser::Browse(const Request& request, Callback& callback, std:
   bi.lpfn = &BrowseCallback;
   bi.lParam = reinterpret_cast<LPARAM>(&ctx);
   bi.iImage = 0;
-  LPITEMIDLIST pidl = SHBrowseForFolderA(&bi);
+  LPITEMIDLIST pidl = SHBrowseForFolderW(&bi);
   chosen.clear();
   tooLong_.clear();
   std::wstring wide;
-  if (ItemAnsiPath(pidl, chosen, wide) == ItemKind::TooLong) tooLong_ = Narrow(wide, CP_UTF8);
+  if (ItemUsablePath(pidl, chosen, wide) == ItemKind::TooLong) tooLong_ = Utf8(wide);
   // Free accepts none as well.
   malloc_->Free(pidl);
   malloc_->Free(root);
@@ -138,12 +131,13 @@ bool Win32FolderBrowser::Browse(const Request& request, Callback& callback, std:
 }
 
 void Win32FolderBrowser::SetSelection(intptr_t window, const std::string& path) {
-  SendMessageA(reinterpret_cast<HWND>(window), BFFM_SETSELECTIONA, 1, reinterpret_cast<LPARAM>(path.c_str()));
+  const std::wstring wide = Wide(path);
+  SendMessageW(reinterpret_cast<HWND>(window), BFFM_SETSELECTIONW, 1, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void Win32FolderBrowser::SetStatusText(intptr_t window, const std::string& text) {
-  const std::string ansi = ToAnsi(text);
-  SendMessageA(reinterpret_cast<HWND>(window), BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(ansi.c_str()));
+  const std::wstring wide = Wide(text);
+  SendMessageW(reinterpret_cast<HWND>(window), BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 }  // namespace win32

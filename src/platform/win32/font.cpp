@@ -79,9 +79,9 @@ int FittingWidth(HFONT font, const ui::FormDesc& form, int dpi) {
     if (c.kind == ui::Kind::Button) room = c.bounds.width - 6;
     if (c.kind == ui::Kind::CheckBox) room = c.bounds.width - 18;
     if (room <= 0 || c.caption.empty()) continue;
-    const std::string text = ToAnsi(c.caption);
+    const std::wstring text = Wide(c.caption);
     RECT r{0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     worst = std::max(worst, static_cast<double>(r.right) / MulDiv(room, dpi, 96));
   }
   SelectObject(dc, old);

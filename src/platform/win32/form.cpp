@@ -43,7 +43,7 @@ Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& si
     y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
   }
   const std::string& cls = app_.WindowClass(desc.className);
-  CreateWindowExA(exStyle_, cls.c_str(), ToAnsi(desc.caption).c_str(), style_, x, y, w, h, owner, nullptr,
+  CreateWindowExW(exStyle_, Wide(cls).c_str(), Wide(desc.caption).c_str(), style_, x, y, w, h, owner, nullptr,
                   app_.instance(), static_cast<Window*>(this));
   if (!hwnd_) throw base::Error("ウィンドウを作成できません");
   SetLayoutDpi(hwnd_, dpi_);
@@ -58,7 +58,7 @@ Win32Form::Win32Form(Win32App& app, const ui::FormDesc& desc, ui::FormEvents& si
       if (m.caption == "-")
         AppendMenuA(popup_, MF_SEPARATOR, 0, nullptr);
       else
-        AppendMenuA(popup_, MF_STRING, i + 1, ToAnsi(m.caption).c_str());
+        AppendMenuW(popup_, MF_STRING, i + 1, Wide(m.caption).c_str());
     }
   }
 }
@@ -172,7 +172,7 @@ void Win32Form::SetDefaultButton(ui::Control& button) {
   UpdateDefaultButton();
 }
 
-void Win32Form::SetCaption(const std::string& caption) { SetWindowTextA(hwnd_, ToAnsi(caption).c_str()); }
+void Win32Form::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
 
 void Win32Form::Activate() {
   if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
@@ -184,20 +184,20 @@ void Win32Form::Activate() {
 void Win32Form::AddHint(HWND control, const std::string& hint) {
   if (!tooltip_) {
     tooltip_ =
-        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, app_.instance(), nullptr);
     if (!tooltip_) return;
     SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
   }
-  const std::string text = ToAnsi(hint);
-  TOOLINFOA ti{};
+  std::wstring text = Wide(hint);
+  TOOLINFOW ti{};
   // The first version of the record, which every comctl32 accepts.
-  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.cbSize = TTTOOLINFOW_V1_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   ti.hwnd = hwnd_;
   ti.uId = reinterpret_cast<UINT_PTR>(control);
-  ti.lpszText = const_cast<char*>(text.c_str());
-  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  ti.lpszText = text.data();
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void Win32Form::Paint() {
@@ -309,7 +309,7 @@ int Win32Form::ShowModal() {
   FocusFirst();
   MSG msg;
   while (modalResult_ == ui::mrNone) {
-    const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       // The program is ending: pass the quit on to the outer loop.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -328,7 +328,7 @@ int Win32Form::ShowModal() {
 
 void Win32Form::EndModal(int result) {
   modalResult_ = result;
-  PostMessageA(hwnd_, WM_NULL, 0, 0);  // wakes the modal loop
+  PostMessageW(hwnd_, WM_NULL, 0, 0);  // wakes the modal loop
 }
 
 // No exception may cross the window procedure: every handler runs under the
@@ -442,7 +442,7 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     default:
       break;
   }
-  return DefWindowProcA(hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 }  // namespace win32

@@ -13,8 +13,11 @@ namespace win32 {
 
 // WM_COPYDATA's dwData for a message of names: the sender's GetTickCount64()
 // when it sent it (8 bytes, little-endian), then the bytes of the core's
-// message as the program holds its names. wParam: the sender's window.
-constexpr ULONG_PTR kNamesCopyData = 0x42564E32;  // "BVN2"
+// message, its names in UTF-8 (a window of a version that took them in the
+// code page knows the kind by another number and refuses it, so the sender
+// opens a window of its own rather than hand it names it would misread).
+// wParam: the sender's window.
+constexpr ULONG_PTR kNamesCopyData = 0x42564E33;  // "BVN3"
 constexpr DWORD kStampBytes = 8;
 
 // Whether the window belongs to another process that runs as this process's

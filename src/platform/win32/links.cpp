@@ -47,8 +47,8 @@ class UrlLabelWindow : public Window {
         HGDIOBJ old = SelectObject(dc, font_);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ColorRef(link_.Color()));
-        const std::string text = ToAnsi(link_.Caption);
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_EXPANDTABS | align_);
+        const std::wstring text = Wide(link_.Caption);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_EXPANDTABS | align_);
         SelectObject(dc, old);
         EndPaint(hwnd_, &ps);
         return 0;
@@ -95,7 +95,7 @@ class UrlLabelWindow : public Window {
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
       default:
-        return DefWindowProcA(hwnd_, msg, wp, lp);
+        return DefWindowProcW(hwnd_, msg, wp, lp);
     }
   }
 
@@ -172,7 +172,7 @@ class UrlImageWindow : public Window {
         down_ = false;
         return 0;
       default:
-        return DefWindowProcA(hwnd_, msg, wp, lp);
+        return DefWindowProcW(hwnd_, msg, wp, lp);
     }
   }
 
@@ -190,9 +190,9 @@ UrlLabel::~UrlLabel() = default;
 Created UrlLabel::Create(const CreateArgs& a) {
   const ui::Rect b = a.Bounds();
   auto w = std::make_unique<UrlLabelWindow>(a.desc, a.font);
-  HWND h =
-      CreateWindowExA(0, kUrlLabelClass, a.Caption().c_str(), a.Style(), b.left, b.top, b.width, b.height, a.parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(w.get()));
+  HWND h = CreateWindowExW(0, Wide(kUrlLabelClass).c_str(), Wide(a.Caption()).c_str(), a.Style(), b.left, b.top,
+                           b.width, b.height, a.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance,
+                           static_cast<Window*>(w.get()));
   if (!h) throw base::Error("ウィンドウを作成できません");
   return {std::make_unique<UrlLabel>(a.desc, std::move(w)), h};
 }
@@ -224,7 +224,7 @@ Created UrlImage::Create(const CreateArgs& a) {
   const SIZE pic = w->PictureSize();
   const int iw = pic.cx > 0 ? a.Px(pic.cx) : b.width, ih = pic.cy > 0 ? a.Px(pic.cy) : b.height;
   HWND h =
-      CreateWindowExA(0, kUrlImageClass, "", a.Style(), b.left, b.top, iw, ih, a.parent,
+      CreateWindowExW(0, Wide(kUrlImageClass).c_str(), L"", a.Style(), b.left, b.top, iw, ih, a.parent,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.id)), a.instance, static_cast<Window*>(w.get()));
   if (!h) throw base::Error("ウィンドウを作成できません");
   return {std::make_unique<UrlImage>(a.desc, std::move(w)), h};

@@ -15,19 +15,13 @@
 #include <vector>
 
 #include "media/sniff.h"
+#include "platform/win32/text.h"
 
 namespace win32 {
 
 namespace {
 
 std::atomic<Mp3Backend> g_backend{Mp3Backend::Automatic};
-
-std::wstring Wide(const std::string& ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
-  return w;
-}
 
 std::string HResultText(HRESULT hr) {
   char buf[16];
@@ -232,7 +226,7 @@ class AcmSource : public PcmSource {
   ~AcmSource() override { Close(); }
 
   bool Open(const std::string& path, media::PcmFormat& format, std::string& reason) override {
-    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    file_ = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return Fail(reason, "ファイルを開けません");
     LARGE_INTEGER size{};

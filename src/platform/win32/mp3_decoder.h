@@ -21,8 +21,8 @@ void SetMp3Backend(Mp3Backend backend);
 bool MediaFoundationAvailable();
 
 // A decoder that decodes the file once to count its samples (the system's
-// durations are estimates) and then again to stream them. Paths are in the
-// ANSI code page. Open may run on any thread: it joins COM's multithreaded
+// durations are estimates) and then again to stream them. Paths are UTF-8.
+// Open may run on any thread: it joins COM's multithreaded
 // apartment for the call only, where the thread is in none, and Cancel ends
 // the count at its next piece.
 std::unique_ptr<media::Decoder> NewMp3Decoder();

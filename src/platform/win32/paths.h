@@ -1,5 +1,5 @@
-// The program's own path and arguments on Windows, and the text rules of the
-// system's code page.
+// The program's own path and arguments on Windows (UTF-8, read through the
+// wide functions), and the Windows text rules.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace win32 {
 
-// The Windows traits with the text rules of the system's ANSI code page.
+// The Windows traits with the text rules of the program's UTF-8 text.
 encode::Traits WindowsTraits();
 
 // The executable's full path (GetModuleFileNameA, any length).

@@ -1,6 +1,7 @@
 #include "platform/win32/process.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,8 +48,31 @@ DWORD WINAPI DrainErrors(void* arg) {
   auto* sink = static_cast<port::OutputSink*>(t->target);
   char buffer[4096];
   DWORD n = 0;
+  // Console programs write in the system's code page; the sink takes UTF-8.
+  // A line break is never part of a double-byte character, so text up to the
+  // last one is whole; a long stretch without one is cut between characters.
+  std::string pending;
+  const auto hand = [&](size_t count) {
+    sink->Write(FromCodePage(pending.substr(0, count)));
+    pending.erase(0, count);
+  };
   // Ends when every writer has closed its end, or when cancelled.
-  while (ReadFile(t->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink->Write(std::string_view(buffer, n));
+  while (ReadFile(t->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    pending.append(buffer, n);
+    const size_t lineEnd = pending.find_last_of("\r\n");
+    if (lineEnd != std::string::npos) {
+      hand(lineEnd + 1);
+    } else if (pending.size() >= sizeof buffer) {
+      size_t whole = 0;
+      while (whole < pending.size()) {
+        const size_t len = IsDBCSLeadByte(static_cast<BYTE>(pending[whole])) ? 2 : 1;
+        if (whole + len > pending.size()) break;
+        whole += len;
+      }
+      hand(whole);
+    }
+  }
+  if (!pending.empty()) hand(pending.size());
   return 0;
 }
 
@@ -199,24 +223,16 @@ bool Win32Process::Start(const port::EncoderCommand& cmd, const port::StartOptio
   // other encoders it runs below normal priority, so the desktop stays usable.
   DWORD flags = (options.belowNormal ? BELOW_NORMAL_PRIORITY_CLASS : NORMAL_PRIORITY_CLASS) | CREATE_SUSPENDED;
   if (six.lpAttributeList) flags |= EXTENDED_STARTUPINFO_PRESENT;
-  BOOL started;
-  if (cmd.pieces.empty()) {
-    // CreateProcessA may write into the command line, so it gets a copy of its own.
-    std::vector<char> line(cmd.commandLine.begin(), cmd.commandLine.end());
-    line.push_back('\0');
-    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, pipes, flags, nullptr, nullptr, &si, &info_);
-  } else {
-    // Paths and options as CreateProcessA would read them (the ANSI code
-    // page), tag texts from UTF-8: characters outside the code page reach the
-    // encoder whole through the wide command line.
-    std::wstring wide;
-    for (const port::CommandPiece& p : cmd.pieces) wide += Widen(p.text, p.utf8 ? CP_UTF8 : CP_ACP);
-    std::vector<wchar_t> line(wide.begin(), wide.end());
-    line.push_back(L'\0');
-    // The record's text fields are all null, so its wide form is the same bytes.
-    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, pipes, flags, nullptr, nullptr,
-                             reinterpret_cast<STARTUPINFOW*>(&si), &info_);
-  }
+  // The command line goes to the encoder whole, as UTF-16: an encoder that
+  // reads it in the ANSI code page gets exactly today's bytes for every name
+  // the code page holds (the run gives it no other names), and tag texts
+  // outside the code page reach one that reads it wide.
+  const std::wstring wide = Wide(cmd.commandLine);
+  std::vector<wchar_t> line(wide.begin(), wide.end());
+  line.push_back(L'\0');
+  // The record's text fields are all null, so its wide form is the same bytes.
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, pipes, flags, nullptr, nullptr,
+                                      reinterpret_cast<STARTUPINFOW*>(&si), &info_);
   closeChildEnds();
   if (!started) {
     info_ = PROCESS_INFORMATION{};

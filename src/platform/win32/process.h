@@ -1,4 +1,4 @@
-// The encoder process on Windows: CreateProcessA in a job object of its own.
+// The encoder process on Windows: CreateProcessW in a job object of its own.
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -6,7 +6,7 @@
 
 namespace win32 {
 
-// The encoder process record: CreateProcessA with the command line as given,
+// The encoder process record: CreateProcessW with the command line as given,
 // the encoder in a job object of its own that a stop ends as a whole.
 class Win32Process : public port::Process {
  public:

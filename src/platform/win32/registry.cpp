@@ -13,10 +13,10 @@ bool Win32Registry::OpenKey(const std::string& path, bool create) {
   HKEY key = nullptr;
   LONG r;
   if (create) {
-    r = RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+    r = RegCreateKeyExW(root_, Wide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr);
   } else {
-    r = RegOpenKeyExA(root_, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+    r = RegOpenKeyExW(root_, Wide(path).c_str(), 0, KEY_ALL_ACCESS, &key);
   }
   refused_ = r == ERROR_ACCESS_DENIED;
   if (r != ERROR_SUCCESS) return false;
@@ -28,26 +28,26 @@ std::string Win32Registry::ReadDefault() {
   if (!current_) return {};
   DWORD type = 0, size = 0;
   // A missing or empty value reads as empty text.
-  if (RegQueryValueExA(current_, "", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) return {};
-  std::string data(size, '\0');
+  if (RegQueryValueExW(current_, L"", nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) return {};
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
   DWORD got = size;
-  if (RegQueryValueExA(current_, "", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
+  if (RegQueryValueExW(current_, L"", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
     throw base::Error(port::RegistryMessage(port::kRegReadFail, ""));
   // REG_EXPAND_SZ is taken as it stands, unexpanded.
   if (type != REG_SZ && type != REG_EXPAND_SZ) throw base::Error(port::RegistryMessage(port::kRegBadType, ""));
-  data.resize(std::min<size_t>(got, data.size()));
-  const size_t zero = data.find('\0');
-  if (zero != std::string::npos) data.resize(zero);
-  return data;
+  data.resize(std::min<size_t>(got / sizeof(wchar_t), data.size()));
+  const size_t zero = data.find(L'\0');
+  if (zero != std::wstring::npos) data.resize(zero);
+  return Utf8(data);
 }
 
 void Win32Registry::WriteDefault(const std::string& value) { WriteValue("", value); }
 
 void Win32Registry::WriteValue(const std::string& name, const std::string& value) {
-  // The value is ANSI text already (ShellVerb below converts the caption), so
-  // a path's bytes are written exactly as they are.
-  if (!current_ || RegSetValueExA(current_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                  static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+  // Wide, so that a path outside the code page is written whole.
+  const std::wstring wide = Wide(value);
+  if (!current_ || RegSetValueExW(current_, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                                  static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
     throw base::Error(port::RegistryMessage(port::kRegWriteFail, name));
 }
 
@@ -62,23 +62,23 @@ namespace {
 // whatever cannot be opened or deleted is passed over.
 void DeleteTree(HKEY parent, const std::string& name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExW(parent, Wide(name).c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     DWORD count = 0, longest = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr,
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr) == ERROR_SUCCESS) {
       // The names first: deleting while enumerating would shift the indexes.
       std::vector<std::string> names;
-      std::vector<char> buf(longest + 1);
+      std::vector<wchar_t> buf(longest + 1);
       for (DWORD i = 0; i < count; ++i) {
         DWORD len = static_cast<DWORD>(buf.size());
-        if (RegEnumKeyExA(key, i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-          names.emplace_back(buf.data(), len);
+        if (RegEnumKeyExW(key, i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+          names.push_back(Utf8(std::wstring(buf.data(), len)));
       }
       for (const std::string& n : names) DeleteTree(key, n);
     }
     RegCloseKey(key);
   }
-  RegDeleteKeyA(parent, name.c_str());
+  RegDeleteKeyW(parent, Wide(name).c_str());
 }
 
 }  // namespace
@@ -93,8 +93,7 @@ std::unique_ptr<port::Registry> ClassesRootRegistry() { return std::make_unique<
 std::unique_ptr<port::Registry> CurrentUserRegistry() { return std::make_unique<Win32Registry>(HKEY_CURRENT_USER); }
 
 settings::RegistryShellVerb ShellVerb(const std::string& exePath) {
-  return settings::RegistryShellVerb(&ClassesRootRegistry, exePath, ToAnsi(settings::kVerbCaption),
-                                     &CurrentUserRegistry);
+  return settings::RegistryShellVerb(&ClassesRootRegistry, exePath, settings::kVerbCaption, &CurrentUserRegistry);
 }
 
 }  // namespace win32

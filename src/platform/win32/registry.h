@@ -38,8 +38,8 @@ std::unique_ptr<port::Registry> ClassesRootRegistry();
 // An accessor rooted at HKEY_CURRENT_USER: where the verb goes when
 // HKEY_CLASSES_ROOT refuses it.
 std::unique_ptr<port::Registry> CurrentUserRegistry();
-// The Explorer verb for a program at exePath, its caption in the ANSI code
-// page; for a standard user under HKEY_CURRENT_USER.
+// The Explorer verb for a program at exePath, written wide, its caption whole;
+// for a standard user under HKEY_CURRENT_USER.
 settings::RegistryShellVerb ShellVerb(const std::string& exePath);
 
 }  // namespace win32

@@ -13,7 +13,7 @@ namespace win32 {
 
 port::SettingsStore::ReadResult IniFileStore::ReadContent(std::string& content) {
   content.clear();
-  HANDLE f = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE f = CreateFileW(Wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
@@ -67,19 +67,19 @@ std::string RandomHex() {
 void RemoveLeftovers(const std::string& path) {
   const size_t nameStart = FileNameStart(path);
   const std::string folder = path.substr(0, nameStart);
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((path + kTempInfix + "*" + kTempSuffix).c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(Wide(path + kTempInfix + "*" + kTempSuffix).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + found.cFileName).c_str());
-  } while (FindNextFileA(find, &found));
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(Wide(folder + Utf8(found.cFileName)).c_str());
+  } while (FindNextFileW(find, &found));
   FindClose(find);
 }
 
 // Renames an open file over the target, the handle still held: no other
 // process can remove or replace it between the write and the rename.
 bool RenameOpenFile(HANDLE file, const std::string& target) {
-  const std::wstring wide = Widen(target, CP_ACP);
+  const std::wstring wide = Wide(target);
   std::vector<char> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
   info->ReplaceIfExists = TRUE;
@@ -91,10 +91,14 @@ bool RenameOpenFile(HANDLE file, const std::string& target) {
 
 }  // namespace
 
+std::string IniFileStore::FromCodePage(const std::string& bytes) const { return win32::FromCodePage(bytes); }
+
+std::optional<std::string> IniFileStore::ToCodePage(const std::string& utf8) const { return InCodePage(utf8); }
+
 bool IniFileStore::Write(const std::string& content) {
   // The file keeps its attributes (hidden, system, archive ...); a read-only
   // file is not written, as the profile functions would not write it either.
-  DWORD attributes = GetFileAttributesA(path_.c_str());
+  DWORD attributes = GetFileAttributesW(Wide(path_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return false;
     attributes &=
@@ -110,7 +114,7 @@ bool IniFileStore::Write(const std::string& content) {
   HANDLE f = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 8 && f == INVALID_HANDLE_VALUE; ++attempt) {
     tmp = path_ + kTempInfix + std::to_string(GetCurrentProcessId()) + "-" + RandomHex() + kTempSuffix;
-    f = CreateFileA(tmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    f = CreateFileW(Wide(tmp).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (f == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
       return false;
   }
@@ -130,10 +134,11 @@ bool IniFileStore::Write(const std::string& content) {
     // A system without the rename by handle: closed, then moved.
     if (!CloseHandle(f)) ok = false;
     f = INVALID_HANDLE_VALUE;
-    renamed = ok && MoveFileExA(tmp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    renamed =
+        ok && MoveFileExW(Wide(tmp).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
   if (f != INVALID_HANDLE_VALUE && !CloseHandle(f)) renamed = false;
-  if (!renamed) DeleteFileA(tmp.c_str());
+  if (!renamed) DeleteFileW(Wide(tmp).c_str());
   return renamed;
 }
 
@@ -158,9 +163,9 @@ std::string ChooseSettingsPath(const std::string& exePath, const std::string& ap
 }
 
 std::string AppDataFolder() {
-  char buf[MAX_PATH] = {};
-  if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return {};
-  return buf;
+  wchar_t buf[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return {};
+  return Utf8(buf);
 }
 
 }  // namespace win32

@@ -8,13 +8,16 @@
 
 namespace win32 {
 
-// The settings file, replaced atomically: a temporary file beside it, then MoveFileExA.
+// The settings file, replaced atomically: a temporary file beside it, then a rename.
 class IniFileStore : public port::SettingsStore {
  public:
   explicit IniFileStore(std::string path) : path_(std::move(path)) {}
   std::string Path() const override { return path_; }
   ReadResult ReadContent(std::string& content) override;
   bool Write(const std::string& content) override;
+  // The file's code page is the system's ANSI code page.
+  std::string FromCodePage(const std::string& bytes) const override;
+  std::optional<std::string> ToCodePage(const std::string& utf8) const override;
 
  private:
   std::string path_;

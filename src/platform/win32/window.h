@@ -33,7 +33,7 @@ inline int FromPixels(int v, int dpi) { return MulDiv(v, 96, dpi); }
 ui::Rect ToPixels(const ui::Rect& r, int dpi);
 ui::Rect FromPixels(const ui::Rect& r, int dpi);
 
-// The window's text, whole.
+// The window's text, whole, as UTF-8.
 std::string WindowText(HWND h);
 // The window's class name.
 std::string ClassOf(HWND h);
