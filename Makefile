@@ -26,7 +26,7 @@ DIST_PKGS := $(RUN_PKGS) g++-mingw-w64-i686-posix python3 nsis dpkg-dev file
 CHECK_PKGS := python3 clang-format
 TEST_PKGS := $(DIST_PKGS) clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont \
   xvfb xauth xdotool imagemagick libglib2.0-bin appstream g++-mingw-w64-x86-64-posix wine64 locales \
-  lame gstreamer1.0-plugins-good
+  lame flac dbus-daemon gstreamer1.0-plugins-good
 
 .PHONY: deps deps-run deps-dist deps-check build build-app build-linux build-fuzz build-win run install dist dist-deb \
   dist-win dist-screenshots check test test-linux test-asan test-tsan test-fuzz test-win test-dist bench fuzz clean
@@ -74,8 +74,9 @@ build: build-linux build-win
 run: build-app
 	./build/linux/brimvale
 
+# The installed program is stripped of its debugging information.
 install: build-app
-	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)" --strip
 
 # The Debian package from the Linux build; the zip and the installer from the
 # 32-bit Windows build.
@@ -125,7 +126,7 @@ test-fuzz: build-fuzz
 # gives its coverage.
 FUZZ_SECONDS ?= 180
 fuzz: build-fuzz
-	for t in profile text args id3 encoder_output mime_apps; do mkdir -p build/fuzz/corpus/$$t && \
+	for t in profile text args id3 ogg encoder_output mime_apps; do mkdir -p build/fuzz/corpus/$$t && \
 	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
 

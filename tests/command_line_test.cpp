@@ -22,6 +22,21 @@ TEST(OptionText, BitRatesAndRawMode) {
   for (const Case& c : cases) EXPECT_EQ(encode::BuildOptionText(c.index, c.raw), c.text) << c.index;
 }
 
+// A quality counts only without a bit rate ("指定しない"), and only 0 to 10.
+TEST(OptionText, QualityWithoutABitRate) {
+  struct Case {
+    int index, quality;
+    bool raw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 6, false, "-q 6 "}, {0, 0, false, "-q 0 "},   {0, 10, true, "-q 10 -r "}, {0, -1, false, ""},
+      {0, 11, false, ""},     {1, 6, false, "-b 128 "}, {-1, 6, false, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(encode::BuildOptionText(c.index, c.raw, c.quality), c.text) << c.index << " " << c.quality;
+}
+
 TEST(OutputPath, WindowsForms) {
   const Traits w = Traits::Windows();
   struct Case {
@@ -44,6 +59,15 @@ TEST(OutputPath, WindowsForms) {
       // A folder whose last character has 0x5C as its second byte is left whole.
       {"D:\\" + kHyo, "C:\\a.wav", "D:\\" + kHyo + "\\a.ogg"},
       {"", "C:\\" + kHyo + "\\x.wav", "C:\\" + kHyo + "\\x.ogg"},
+      // An entry of a folder keeps its part below the output folder; beside its source without one.
+      {"D:\\out", "C:\\music\\.\\Artist\\CD 2\\01.wav", "D:\\out\\Artist\\CD 2\\01.ogg"},
+      {"", "C:\\music\\.\\Artist\\01.wav", "C:\\music\\.\\Artist\\01.ogg"},
+      {"D:\\out", "C:\\.\\Artist\\01.wav", "D:\\out\\Artist\\01.ogg"},
+      // "表" ends in 0x5C: "表.\\" holds no marker.
+      {"D:\\out", "C:\\" + kHyo + ".\\x.wav", "D:\\out\\x.ogg"},
+      {"D:\\out", "C:\\m\\.\\" + kHyo + "\\x.wav", "D:\\out\\" + kHyo + "\\x.ogg"},
+      // A kept part that climbs out of the folder is not kept.
+      {"D:\\out", "C:\\m\\.\\..\\..\\x.wav", "D:\\out\\x.ogg"},
   };
   for (const Case& c : cases) {
     const std::string folder = encode::PrepareOutputFolder(c.folderText, w);
@@ -58,15 +82,59 @@ TEST(OutputPath, PosixForms) {
     std::string folderText, source, output;
   };
   const Case cases[] = {
-      {"", "/music/a.wav", "/music/a.ogg"},  {"/out/", "/music/a.wav", "/out/a.ogg"},
-      {"/", "/music/a.wav", "/a.ogg"},       {"", "/my.music/track", "/my.music/track.ogg"},
-      {"", "/music/.hidden", "/music/.ogg"}, {"", "/music/C:\\x.wav", "/music/C:\\x.ogg"},
+      {"", "/music/a.wav", "/music/a.ogg"},
+      {"/out/", "/music/a.wav", "/out/a.ogg"},
+      {"/", "/music/a.wav", "/a.ogg"},
+      {"", "/my.music/track", "/my.music/track.ogg"},
+      {"", "/music/.hidden", "/music/.ogg"},
+      {"", "/music/C:\\x.wav", "/music/C:\\x.ogg"},
       {"", "/音楽/曲.mp3", "/音楽/曲.ogg"},
+      {"/out", "/music/./Artist/Album 1/01.flac", "/out/Artist/Album 1/01.ogg"},
+      {"/out/", "/music/./Artist/01.wav", "/out/Artist/01.ogg"},
+      {"", "/music/./Artist/01.wav", "/music/./Artist/01.ogg"},
+      // The last marker counts.
+      {"/out", "/a/./b/./c/01.wav", "/out/c/01.ogg"},
+      {"/out", "/m/./../x.wav", "/out/x.ogg"},
+      {"/out", "/m/.hidden/./x.wav", "/out/x.ogg"},
   };
   for (const Case& c : cases) {
     const std::string folder = encode::PrepareOutputFolder(c.folderText, p);
     EXPECT_EQ(encode::BuildOutputPath(c.source, c.folderText.empty() ? nullptr : &folder, p), c.output) << c.source;
   }
+}
+
+// A folder's files are marked where its own name begins; a file's marks go.
+TEST(OutputPath, MarksOfTheKeptPart) {
+  const text::PathRules p = text::PathRules::Posix(), w = text::PathRules::Windows();
+  struct Case {
+    const text::PathRules* rules;
+    std::string folder, marked;  // MarkFolder
+    std::string kept;            // the kept part of a file in it, "x.wav"; empty: none
+  };
+  const Case marks[] = {
+      {&p, "/music/Artist", "/music/./Artist", "Artist/x.wav"},
+      {&p, "/music/Artist/", "/music/./Artist", "Artist/x.wav"},
+      {&p, "/music/./Artist", "/music/./Artist", "Artist/x.wav"},
+      {&p, "/music/x/./y/./Artist", "/music/x/y/./Artist", "Artist/x.wav"},
+      {&p, "/Artist", "/./Artist", "Artist/x.wav"},
+      {&p, "/", "/", ""},
+      {&w, "C:\\m\\Artist", "C:\\m\\.\\Artist", "Artist\\x.wav"},
+      {&w, "C:\\Artist\\", "C:\\.\\Artist", "Artist\\x.wav"},
+      {&w, "C:\\" + kHyo, "C:\\.\\" + kHyo, kHyo + "\\x.wav"},
+      {&w, "C:\\", "C:\\", ""},
+      {&w, "C:Artist", "C:Artist", ""},
+  };
+  for (const Case& c : marks) {
+    EXPECT_EQ(encode::MarkFolder(c.folder, *c.rules), c.marked) << c.folder;
+    const bool ends = text::EndsWithChar(c.marked, c.rules->joiner, c.rules->codePage);
+    const std::string file = c.marked + (ends ? "" : std::string(1, c.rules->joiner)) + "x.wav";
+    const size_t at = encode::KeptPartStart(file, *c.rules);
+    EXPECT_EQ(at == std::string::npos ? "" : file.substr(at), c.kept) << file;
+  }
+  EXPECT_EQ(encode::WithoutMarkers("/a/./b/././c/x.wav", p), "/a/b/c/x.wav");
+  EXPECT_EQ(encode::WithoutMarkers("/a/.b/..c/x.wav", p), "/a/.b/..c/x.wav");
+  EXPECT_EQ(encode::WithoutMarkers("C:\\a\\.\\b\\.\\x.wav", w), "C:\\a\\b\\x.wav");
+  EXPECT_EQ(encode::WithoutMarkers("C:\\" + kHyo + ".\\x.wav", w), "C:\\" + kHyo + ".\\x.wav");
 }
 
 TEST(CommandLine, WindowsTextRoundTripsThroughTheSplitter) {

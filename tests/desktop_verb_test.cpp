@@ -109,6 +109,25 @@ TEST_F(DesktopVerb, EntryAppearsAndDisappearsWithTheSwitchAndValidates) {
   EXPECT_NO_THROW(verb.Unregister());
 }
 
+// Turning the entry off takes away the folders turning it on made, once they
+// are empty; a folder that was there before stays, as does one the user has
+// put something into.
+TEST_F(DesktopVerb, TheFoldersMadeForTheEntryGoWithIt) {
+  Mime("50:audio/x-wav:*.wav\n50:audio/mpeg:*.mp3\n", "");
+  const std::string data = session.DataHome();
+  for (const char* f : {"", "/nautilus", "/nautilus/scripts"}) mkdir((data + f).c_str(), 0755);
+  ASSERT_TRUE(PathExists(data + "/nautilus/scripts"));
+  posix::DesktopEntryVerb verb("/opt/brimvale");
+  verb.Register();
+  for (const char* f : {"/applications", "/kio/servicemenus", "/nemo/actions", "/nautilus/scripts"})
+    EXPECT_TRUE(PathExists(data + f)) << f;
+  WriteFile(data + "/nemo/actions/mine.nemo_action", "x");
+  verb.Unregister();
+  for (const char* f : {"/applications", "/kio", "/brimvale"}) EXPECT_FALSE(PathExists(data + f)) << f;
+  EXPECT_TRUE(PathExists(data + "/nautilus/scripts")) << "it was there before";
+  EXPECT_TRUE(PathExists(data + "/nemo/actions/mine.nemo_action"));
+}
+
 TEST_F(DesktopVerb, NoTypeNoEntry) {
   Mime("50:audio/flac:*.flac\n", "");
   posix::DesktopEntryVerb verb("/usr/bin/brimvale");

@@ -56,8 +56,8 @@ TEST(TabOrder, FollowsTheDesignedPositionsPerContainer) {
                                       "btnBrowseOgg", "btnAddList", "btnDelList", "btnClearList", "btnPlaySound",
                                       "lstSrcFile", "edtOutputDir", "btnBrowseOutputDir", "btnStopEncode"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::EncodeOptionFormDesc())),
-            (std::vector<std::string>{"cboBitRate", "chkRawMode", "chkShellExt", "chkHideConsole", "cboJobs", "btnOk",
-                                      "btnCancel"}));
+            (std::vector<std::string>{"cboBitRate", "chkRawMode", "cboQuality", "cboIfExists", "chkShellExt",
+                                      "chkHideConsole", "cboJobs", "btnOk", "btnCancel"}));
   EXPECT_EQ(Names(ui::TabOrder(ui::AboutFormDesc())), std::vector<std::string>{"Button1"});
 }
 
@@ -132,6 +132,10 @@ class RecordingList : public ui::ListBox {
   int Count() const override { return static_cast<int>(items.size()); }
   void Clear() override { items.clear(); }
   int ItemIndex() const override { return current; }
+  // Marks are not these rules' concern.
+  void SetMark(int, ui::Mark, const std::string&) override {}
+  ui::Mark MarkOf(int) const override { return ui::Mark::None; }
+  std::string TipOf(int) const override { return {}; }
 
   std::vector<std::string> items;
   int current = -1;

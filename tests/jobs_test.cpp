@@ -221,7 +221,8 @@ TEST_F(Jobs, AStartThatFailsEndsTheRunAndStopsTheEncoderBesideIt) {
   FillNumbered(3);
   form().Click("btnStartEncode");
 
-  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。"});
+  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。\n「" +
+                                                   std::string(TEST_ENCODER) + "」を実行しようとしました。"});
   const std::vector<EncoderTimes> t = Times();
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].end, -1) << "the first encoder ran on";

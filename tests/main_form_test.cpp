@@ -98,7 +98,9 @@ TEST_F(MainForm, StartFailureShowsTheMessageKeepsTheListAndSavesNothing) {
   };
   form().Click("btnStartEncode");
 
-  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。"});
+  // The second line says which program was looked for, and where.
+  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。\n「" + dir +
+                                                   "/missing-encoder」を実行しようとしました。"});
   EXPECT_EQ(Records().size(), 2u);
   EXPECT_TRUE(Exists(Src("a.ogg")));
   EXPECT_TRUE(Exists(Src("b.ogg")));
@@ -106,6 +108,13 @@ TEST_F(MainForm, StartFailureShowsTheMessageKeepsTheListAndSavesNothing) {
   EXPECT_EQ(main.form().ClientWidth(), 489);
   EXPECT_FALSE(ctl("pnlProgress").Visible());
   EXPECT_EQ(store.writes, 0);
+
+  // A bare name was looked for in the folders of PATH.
+  ctl("edtOggPath").SetText("brimvale-no-such-encoder");
+  app.onPump = nullptr;
+  form().Click("btnStartEncode");
+  EXPECT_EQ(app.messages.back(),
+            "Ogg Vorbis Encoderが実行できませんでした。\n「brimvale-no-such-encoder」をPATH のフォルダで探しました。");
 }
 
 TEST_F(MainForm, FailedEntriesStayInTheListAndAreReported) {
@@ -331,7 +340,8 @@ TEST_F(MainForm, OldEncoderWarning) {
 
   app.messageBoxAnswers = {ui::IDYES};
   form().Click("btnStartEncode");
-  EXPECT_EQ(app.messages, std::vector<std::string>{"Ogg Vorbis Encoderが実行できませんでした。"});
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages[0].substr(0, app.messages[0].find('\n')), "Ogg Vorbis Encoderが実行できませんでした。");
 }
 
 TEST_F(MainForm, DeleteRemovesExactlyTheSelection) {
@@ -355,6 +365,26 @@ TEST_F(MainForm, PlayOpensTheCurrentEntryOrReportsTheIndexError) {
   list().SetItemIndex(1);
   form().Menu("K5");
   EXPECT_EQ(app.opened, (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_TRUE(app.messages.empty());
+  // A type the desktop has no program for is said so.
+  app.openSucceeds = false;
+  form().Click("btnPlaySound");
+  EXPECT_EQ(app.messages, std::vector<std::string>{"このファイルを開くプログラムがありません。\nb.wav"});
+}
+
+// On Linux the switch names the file manager, and the encoder's console (it
+// has none) is not offered; a relative Output folder is taken from the folder
+// the program was started in, and shown so.
+TEST_F(MainForm, TheLinuxSwitchesAndARelativeOutputFolder) {
+  EXPECT_EQ(options.form().Get<ui::Control>("chkShellExt").Text(), "ファイルマネージャの右クリックに追加");
+  EXPECT_FALSE(options.form().Get<ui::Control>("chkHideConsole").Visible());
+
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ctl("edtOutputDir").SetText("rel/out");
+  Fill({Src("a.wav")});
+  form().Click("btnStartEncode");
+  EXPECT_EQ(ctl("edtOutputDir").Text(), dir + "/rel/out");
+  EXPECT_TRUE(Exists(dir + "/rel/out/a.ogg"));
 }
 
 TEST_F(MainForm, AddAndDropAppendInOrder) {
@@ -367,7 +397,8 @@ TEST_F(MainForm, AddAndDropAppendInOrder) {
   EXPECT_TRUE(app.openFileRequests[0].multiSelect);
   EXPECT_EQ(app.openFileRequests[0].filter,
             "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
-            "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*");
+            "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*|"
+            "音声ファイル (*.wav;*.mp3;*.flac;*.aif;*.aiff)|*.wav;*.mp3;*.flac;*.aif;*.aiff");
   form().Drop({"/m/folder", "/m/c.wav"});
   EXPECT_EQ(Items(),
             (std::vector<std::string>{"/m/a.wav", "/m/a.wav", "/m/b.wav", "/m/a.wav", "/m/folder", "/m/c.wav"}));
@@ -557,6 +588,38 @@ TEST_F(MainForm, SettingsRoundTrips) {
   EXPECT_EQ(Saved().ReadString("List", "4", ""), "e");
   EXPECT_EQ(Saved().ReadString("Mine", "k", ""), "v");
   EXPECT_EQ(Saved().ReadInteger("List", "Count", 0), 2);
+}
+
+// The quality without a bit rate and what a run does with an output that
+// exists: read into their ranges, saved as chosen, and the quality on the
+// encoder's command line when no bit rate is chosen.
+TEST_F(MainForm, QualityAndIfExistsAreReadIntoRangeSavedAndPassedOn) {
+  struct Case {
+    const char* file;
+    int quality;
+    bool skip;
+  };
+  for (const Case& c :
+       {Case{"", -1, false}, Case{"[Option]\nQuality=6\nIfExists=1\n", 6, true},
+        Case{"[Option]\nQuality=11\nIfExists=2\n", 10, false}, Case{"[Option]\nQuality=-5\nIfExists=x\n", -1, false},
+        Case{"[Option]\nQuality=0\nIfExists=0\n", 0, false}}) {
+    store.content = c.file;
+    main.LoadSettings();
+    EXPECT_EQ(options.Quality(), c.quality) << c.file;
+    EXPECT_EQ(options.SkipExisting(), c.skip) << c.file;
+    main.SaveSettings();
+    EXPECT_EQ(Saved().ReadInteger("Option", "Quality", 99), c.quality) << c.file;
+    EXPECT_EQ(Saved().ReadInteger("Option", "IfExists", 99), c.skip ? 1 : 0) << c.file;
+  }
+  options.SetBitRateIndex(0);
+  options.SetQuality(6);
+  Fill({Src("a.wav")});
+  form().Click("btnStartEncode");
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_GE(records[0].args.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(records[0].args.begin() + 1, records[0].args.begin() + 3),
+            (std::vector<std::string>{"-q", "6"}));
 }
 
 // A list Count beyond 100,000 reads the first 100,000 entries and says so;

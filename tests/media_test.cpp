@@ -11,11 +11,15 @@
 
 #include "media/decoder.h"
 #include "media/encoder_output.h"
+#include "media/ogg.h"
 #include "media/sniff.h"
 #include "media/tags.h"
 #include "media/wav.h"
 #include "media_fixtures.h"
 #include "platform/posix/code_page.h"
+
+// The tag cases name the fields they hold, title to genre; the rest stay empty.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace media {
 // Readable failures for tag comparisons.
@@ -644,6 +648,129 @@ TEST(Id3Tags, OptionsForTheEncoder) {
   const media::Tags some{"日本語", "", "", "7", "", ""};
   EXPECT_EQ(media::TagOptions(some), (std::vector<std::string>{"-t", "日本語", "-N", "7"}));
   EXPECT_TRUE(media::TagOptions(media::Tags{}).empty());
+}
+
+// The frames the encoder's options cannot carry become the comments added
+// to its output; of the pictures the front cover wins, else the first.
+TEST(Id3Tags, AlbumArtistDiscComposerCommentAndCover) {
+  auto apic = [](const std::string& mime, uint8_t type, const std::string& description, const std::string& image) {
+    return Latin1(mime) + '\0' + static_cast<char>(type) + description + '\0' + image;
+  };
+  const std::string back = "\x89PNG back", front = std::string("\xFF\xD8\xFF\xE0") + std::string(70000, '\0');
+  const media::Tags t =
+      media::ReadTags(Tag(3, 0,
+                          Frame23("TPE2", Latin1("Various")) + Frame23("TPOS", Latin1("2/3")) +
+                              Frame23("TCOM", "\x01" + Utf16(u"作曲者", false)) +
+                              Frame23("COMM", Latin1("eng") + "iTunNORM" + '\0' + " 0000 1111") +
+                              Frame23("COMM",
+                                      "\x01"
+                                      "eng" +
+                                          Utf16(u"", false) + std::string(2, '\0') + Utf16(u"ひとこと", false)) +
+                              Frame23("APIC", apic("image/png", 4, "back", back)) +
+                              Frame23("APIC", apic("image/jpeg", 3, "front", front)) +
+                              Frame23("APIC", apic("image/png", 3, "second front", back))),
+                      "", WithCp932());
+  EXPECT_EQ(t.albumArtist, "Various");
+  EXPECT_EQ(t.disc, "2");
+  EXPECT_EQ(t.composer, "作曲者");
+  EXPECT_EQ(t.comment, "ひとこと");
+  // A comment's text without a byte-order mark of its own takes the description's.
+  EXPECT_EQ(media::ReadTags(Tag(3, 0,
+                                Frame23("COMM",
+                                        "\x01"
+                                        "eng" +
+                                            Utf16(u"", true) + std::string(2, '\0') + Utf16(u"逆", true, false))),
+                            "", WithCp932())
+                .comment,
+            "逆");
+  const auto picture = media::ParsePictureBlock(t.picture);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->type, 3u);
+  EXPECT_EQ(picture->mime, "image/jpeg");
+  EXPECT_EQ(picture->description, "front");
+  EXPECT_TRUE(picture->data == front);
+  EXPECT_EQ(media::ExtraComments(t),
+            (std::vector<std::string>{"ALBUMARTIST=Various", "DISCNUMBER=2", "COMPOSER=作曲者", "COMMENT=ひとこと",
+                                      "METADATA_BLOCK_PICTURE=" + media::Base64(t.picture)}));
+
+  struct Case {
+    const char* what;
+    std::string head;
+    std::string mime;  // of the picture kept; empty: none
+    std::string data;
+  } cases[] = {
+      {"2.2 PIC",
+       Tag(2, 0,
+           Frame22("PIC", std::string("\0PNG\x04"
+                                      "d\0img",
+                                      10))),
+       "image/png", "img"},
+      {"no type byte", Tag(3, 0, Frame23("APIC", Latin1("image/png") + '\0')), "", ""},
+      {"a description without its end",
+       Tag(3, 0,
+           Frame23("APIC", Latin1("image/png") + '\0' +
+                               "\x03"
+                               "desc")),
+       "", ""},
+      {"no image", Tag(3, 0, Frame23("APIC", apic("image/png", 3, "d", ""))), "", ""},
+      {"the first when none is the front",
+       Tag(3, 0, Frame23("APIC", apic("image/gif", 0, "", "one")) + Frame23("APIC", apic("image/png", 5, "", "two"))),
+       "image/gif", "one"},
+      {"a format alone for a type", Tag(3, 0, Frame23("APIC", apic("PNG", 3, "", "p"))), "image/png", "p"},
+  };
+  for (const auto& c : cases) {
+    const std::string block = media::ReadTags(c.head, "", WithCp932()).picture;
+    if (c.mime.empty()) {
+      EXPECT_TRUE(block.empty()) << c.what;
+      continue;
+    }
+    const auto p = media::ParsePictureBlock(block);
+    ASSERT_TRUE(p.has_value()) << c.what;
+    EXPECT_EQ(p->mime, c.mime) << c.what;
+    EXPECT_EQ(p->data, c.data) << c.what;
+  }
+}
+
+// A FLAC file's PICTURE blocks: the front cover, else the first; nothing from
+// blocks that do not hold together or from what is no FLAC file.
+TEST(FlacPicture, TheFrontCoverElseTheFirst) {
+  auto block = [](uint8_t type, const std::string& body, bool last = false) {
+    return std::string(1, static_cast<char>(type | (last ? 0x80 : 0))) + Be(uint32_t(body.size()), 3) + body;
+  };
+  auto picture = [](uint32_t type, const std::string& data) {
+    media::Picture p;
+    p.type = type;
+    p.mime = "image/png";
+    p.data = data;
+    return media::PictureBlock(p);
+  };
+  const std::string info = block(0, std::string(34, '\0'));
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string data;  // of the picture kept; empty: none
+  } cases[] = {
+      {"front cover after another", "fLaC" + info + block(6, picture(4, "back")) + block(6, picture(3, "front"), true),
+       "front"},
+      {"the first when none is the front", "fLaC" + info + block(6, picture(0, "a")) + block(6, picture(5, "b"), true),
+       "a"},
+      {"blocks after the last are not read", "fLaC" + block(0, std::string(34, '\0'), true) + block(6, picture(3, "x")),
+       ""},
+      {"a picture block cut short", "fLaC" + info + block(6, picture(3, "front")).substr(0, 20), ""},
+      {"a picture block that does not hold together", "fLaC" + info + block(6, "\0\0\0\3\xFF\xFF\xFF\xFF", true), ""},
+      {"no FLAC file", "RIFF" + info + block(6, picture(3, "front"), true), ""},
+  };
+  for (const auto& c : cases) {
+    media::MemoryReader file(c.file);
+    const std::string kept = media::ReadFlacPicture(file);
+    if (c.data.empty()) {
+      EXPECT_TRUE(kept.empty()) << c.what;
+      continue;
+    }
+    const auto p = media::ParsePictureBlock(kept);
+    ASSERT_TRUE(p.has_value()) << c.what;
+    EXPECT_EQ(p->data, c.data) << c.what;
+  }
 }
 
 // --- WAV stream header -----------------------------------------------------

@@ -231,7 +231,10 @@ TEST_F(Mp3Run, TheBarFollowsTheEncodersProgressOrTheFileCount) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar moved back";
   EXPECT_EQ(bar().Position(), ui::ProgressBar::kNone);
 
+  // Where encoders have a console of their own (Windows), showing it leaves
+  // the bar to the file count.
   seen.clear();
+  services.traits.encoderConsole = true;
   program.Options().SetHideConsole(false);
   setenv("BRIMVALE_TEST_SLEEP_MS", "300", 1);
   unsetenv("BRIMVALE_TEST_STDERR_FILE");
@@ -239,6 +242,14 @@ TEST_F(Mp3Run, TheBarFollowsTheEncodersProgressOrTheFileCount) {
   Start();
   EXPECT_EQ(seen, (std::vector<int>{0, 333, 666}));
   EXPECT_EQ(bar().Position(), ui::ProgressBar::kNone);
+
+  // Where they have none (Linux), the switch is not offered and the output is always read.
+  seen.clear();
+  services.traits.encoderConsole = false;
+  setenv("BRIMVALE_TEST_STDERR_FILE", capture.c_str(), 1);
+  list().Append(Src("a.wav"));
+  Start();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 944), seen.end());
 }
 
 TEST_F(Mp3Run, AnMp3WithoutPercentMovesTheBarByTheStreamWritten) {

@@ -69,6 +69,8 @@ const std::string kCodePageFile =
     "HideConsole=1\r\n"
     "ShellExt=0\r\n"
     "Jobs=1\r\n"
+    "Quality=-1\r\n"
+    "IfExists=0\r\n"
     "Theirs=caf\xE9\r\n"
     "[List]\r\n"
     "Count=2\r\n"
@@ -88,7 +90,7 @@ TEST_F(SettingsForms, ACodePageFileStaysByteForByteWhileTheCodePageHoldsEveryNam
   Save(With("oggenc.exe", {"C:\\é.wav"}));
   EXPECT_EQ(store.content,
             "[Setting]\r\nOggPath=oggenc.exe\r\n[Option]\r\nBitRate=1\r\nRawMode=0\r\nHideConsole=1\r\nShellExt=0\r\n"
-            "Jobs=1\r\n[List]\r\nCount=1\r\n0=C:\\\xE9.wav\r\n");
+            "Jobs=1\r\nQuality=-1\r\nIfExists=0\r\n[List]\r\nCount=1\r\n0=C:\\\xE9.wav\r\n");
 }
 
 TEST_F(SettingsForms, ANameTheCodePageCannotHoldMakesTheFileUtf16AndEveryNameComesBack) {
@@ -103,7 +105,8 @@ TEST_F(SettingsForms, ANameTheCodePageCannotHoldMakesTheFileUtf16AndEveryNameCom
   // Someone else's key and comment stay, converted with the file.
   const std::string expected =
       "; réglages\r\n[Setting]\r\nOggPath=C:\\도구\\oggenc.exe\r\n[Option]\r\nBitRate=1\r\nRawMode=0\r\n"
-      "HideConsole=1\r\nShellExt=0\r\nJobs=1\r\nTheirs=café\r\n[List]\r\nCount=4\r\n0=C:\\Musique\\Café.wav\r\n"
+      "HideConsole=1\r\nShellExt=0\r\nJobs=1\r\nQuality=-1\r\nIfExists=0\r\nTheirs=café\r\n[List]\r\nCount=4\r\n0=C:"
+      "\\Musique\\Café.wav\r\n"
       "1=C:\\한국어.wav\r\n2=C:\\🎵 曲.wav\r\n3=" +
       lone + "\r\n";
   EXPECT_EQ(*store.content, Utf16(text::Utf8ToUtf16(expected)));

@@ -1,5 +1,8 @@
 #include "app/encode_run.h"
 
+#include "app/comment_rewrite.h"
+#include "app/run_title.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +23,13 @@ const char* const kReasonQuoteInPath = "ファイル名に \" が含まれてい
 const char* const kReasonCommandTooLong = "コマンドラインが長すぎます";
 const char* const kReasonFolderRefused = "出力先のフォルダに書き込めません";
 const char* const kReasonNotReplaced = "出力先のファイルを置き換えられません";
+const char* const kTipSkipped = "出力先に同名のファイルがあるためスキップしました";
+const char* const kTipLowered = " でエンコードしました";
+
+std::string BitRateName(int index) {
+  static const char* const kNames[] = {"指定しない", "128 kbps", "160 kbps", "192 kbps", "256 kbps", "350 kbps"};
+  return index >= 0 && index <= 5 ? kNames[index] : "";
+}
 const char* const kReasonFolderNotNameable = "出力先のフォルダ名をエンコーダに渡せません";
 const char* const kReasonSourceUnreadable = "元のファイルを読み込めません";
 
@@ -147,10 +157,15 @@ class EncodeRun::Entry {
   std::string source;
   std::string output;
   std::string encoder;     // the Encoder path when the entry was taken
+  std::string optionText;  // the options its encoder gets
+  int rateIndex = -1;      // the bit-rate entry the options were built from
   std::string temp;        // the file beside the output, renamed to output when whole
   std::string parked;      // where the encoder cannot name temp's folder: the file it writes instead, moved to temp
   port::FileStamp before;  // what stood at the output path before the encoder started
   std::unique_ptr<SourcePreparation> preparing;  // while the source is first looked at
+  std::vector<std::string> comments;             // added to the output once it is whole
+  std::string rewritten;                         // the second file the comments are written into
+  std::unique_ptr<CommentRewrite> rewriting;     // while they are
   ErrorSink errors;
   std::unique_ptr<media::Decoder> decoder;
   std::unique_ptr<FedStream> stream;
@@ -184,7 +199,12 @@ EncodeRun::~EncodeRun() {
     if (!slot.entry || slot.entry->preparing) continue;
     any = true;
     try {
-      slot.process->Terminate();
+      if (slot.entry->rewriting) {
+        slot.entry->rewriting.reset();
+        s_.fs.RemoveFile(slot.entry->rewritten);
+      } else {
+        slot.process->Terminate();
+      }
       s_.fs.RemoveFile(slot.entry->temp);
       if (!slot.entry->parked.empty()) s_.fs.RemoveFile(slot.entry->parked);
     } catch (...) {
@@ -192,6 +212,10 @@ EncodeRun::~EncodeRun() {
   }
   if (any) try {
       temps_.AllGone();
+    } catch (...) {
+    }
+  if (!shownCaption_.empty()) try {
+      v_.form.SetCaption(v_.form.Desc().caption);
     } catch (...) {
     }
 }
@@ -205,6 +229,10 @@ void EncodeRun::EntryRemoved(int index) {
     if (slot.entry && slot.entry->index > index) --slot.entry->index;
   for (auto& f : failures_)
     if (f.first > index) --f.first;
+  for (auto& f : lowered_)
+    if (f.first > index) --f.first;
+  for (auto& f : unrewritten_)
+    if (f.first > index) --f.first;
 }
 
 void EncodeRun::ListCleared() { next_ = 0; }
@@ -217,6 +245,9 @@ void EncodeRun::StopAll() {
       // entry goes once its thread has noticed.
       slot.entry->preparing->Cancel();
       slot.entry->stopAsked = true;
+    } else if (slot.entry->rewriting) {
+      // The encoder has finished the file: the comments are added still, which
+      // takes no longer than copying it.
     } else if (slot.process->RequestStop()) {
       slot.entry->stopAsked = true;
     }
@@ -243,11 +274,17 @@ bool EncodeRun::Claim(const std::string& outputKey, const port::FileStamp& befor
 }
 
 void EncodeRun::PrepareFolder() {
-  preparedFolder_ = encode::PrepareOutputFolder(v_.outputDir.Text(), s_.traits);
+  // A relative name is taken from the folder the program was started in, as
+  // arguments are, and shown so.
+  const std::string typed = v_.outputDir.Text();
+  const std::string absolute = s_.fs.AbsolutePath(typed);
+  if (absolute != typed) v_.outputDir.SetText(absolute);
+  preparedFolder_ = encode::PrepareOutputFolder(absolute, s_.traits);
   s_.fs.ForceDirectories(*preparedFolder_);
 }
 
 void EncodeRun::Fail(int index, const std::string& source, const std::string& reason) {
+  v_.list.SetMark(index, ui::Mark::Failed, reason);
   failures_.push_back({index, {source, reason}});
 }
 
@@ -283,14 +320,26 @@ void EncodeRun::LayOutCounts() {
   }
 }
 
-void EncodeRun::ShowRunShare() {
-  if (!v_.progress) return;
+double EncodeRun::RunShare() {
   const long long entries = std::max(v_.list.Count(), 1);
   long long done = static_cast<long long>(handled_) * ui::ProgressBar::kMax;
   for (Slot& slot : slots_)
     if (slot.entry)
       if (const auto p = slot.entry->Position()) done += *p;
-  ShowProgress(static_cast<int>(std::min<long long>(done / entries, ui::ProgressBar::kMax)));
+  return std::min(1.0, static_cast<double>(done) / static_cast<double>(entries * ui::ProgressBar::kMax));
+}
+
+void EncodeRun::ShowRunShare() {
+  if (!v_.progress) return;
+  ShowProgress(static_cast<int>(RunShare() * ui::ProgressBar::kMax));
+}
+
+void EncodeRun::ShowCaption() {
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
+  const std::string caption = RunTitle(v_.form.Desc().caption, RunShare(), elapsed);
+  if (caption == shownCaption_) return;
+  shownCaption_ = caption;
+  v_.form.SetCaption(caption);
 }
 
 void EncodeRun::ShowEntry(int index, const std::string& source) {
@@ -301,7 +350,7 @@ void EncodeRun::ShowEntry(int index, const std::string& source) {
   if (!Parallel()) {
     // Without the encoder's output the bar follows the file count.
     const int total = std::max(v_.list.Count(), index + 1);
-    ShowProgress(hideConsole_ ? 0 : ui::ProgressBar::kMax * index / total);
+    ShowProgress(options_.hideConsole ? 0 : ui::ProgressBar::kMax * index / total);
   }
 }
 
@@ -318,7 +367,7 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot) {
     return Begin::Failed;
   };
 
-  const port::EncoderCommand command = encode::BuildCommand(encoder, optionText_, source, output);
+  const port::EncoderCommand command = encode::BuildCommand(encoder, options_.optionText, source, output);
   const encode::Refusal refusal = encode::CheckEntry(encoder, source, output, command, s_.traits);
   if (refusal != encode::Refusal::None) return fail(RefusalReason(refusal));
   if (IsOwnOutput(source, output)) return fail(kReasonOwnOutput);
@@ -328,24 +377,43 @@ EncodeRun::Begin EncodeRun::BeginEntry(int i, Slot& slot) {
   entry->source = source;
   entry->output = output;
   entry->encoder = encoder;
-  entry->hideConsole = hideConsole_;
+  entry->optionText = options_.optionText;
+  entry->rateIndex = options_.bitRateIndex;
+  entry->hideConsole = options_.hideConsole;
   // What stood at the output path before this encoder, so that no later
   // entry of the run writes it again under another name.
   entry->before = s_.fs.Stat(output);
+  // An output that is there already (whole: outputs only ever appear whole)
+  // is kept when the user asked for that; the entry counts as done.
+  if (options_.skipExisting && entry->before.exists && !entry->before.folder) {
+    ShowEntry(i, source);
+    v_.list.SetMark(i, ui::Mark::Skipped, kTipSkipped);
+    ++skipped_;
+    return Begin::Skipped;
+  }
   // Claimed in list order, before anything else is done for the entry: of
   // two entries with one output, the later fails, also while the earlier is
   // still being prepared or running.
   if (!Claim(s_.fs.ComparablePath(output), entry->before)) return fail(kReasonSameOutput);
+  // An output kept below the output folder gets the folders it needs.
+  if (toFolder) {
+    const size_t cut = text::FindLastOf(output, s_.traits.path.separators, s_.traits.path.codePage);
+    if (cut != std::string::npos && cut > preparedFolder_->size()) s_.fs.ForceDirectories(output.substr(0, cut));
+  }
+  v_.list.SetMark(i, ui::Mark::Running);
+  return Look(slot, std::move(entry));
+}
 
+EncodeRun::Begin EncodeRun::Look(Slot& slot, std::unique_ptr<Entry> entry) {
   // A source that may be MP3 (by its content) is looked at first, on a thread
   // of its own, unless the encoder is the old one that reads MP3 itself.
-  if (s_.newDecoder && !encode::IsOldEncoder(encoder, s_.traits)) {
+  if (s_.newDecoder && !encode::IsOldEncoder(entry->encoder, s_.traits)) {
     SourcePreparation::Needs needs{s_.fs, s_.newDecoder, s_.tagOptions, s_.traits.utf8TagOption};
     ui::App& app = s_.app;
-    entry->preparing = std::make_unique<SourcePreparation>(needs, source, [&app] { app.Post([] {}); });
+    entry->preparing = std::make_unique<SourcePreparation>(needs, entry->source, [&app] { app.Post([] {}); });
     // The name says which file is being worked on; the number stays the
     // latest started until this one starts.
-    v_.fileName.SetText(text::FileNamePart(source, s_.traits.path));
+    v_.fileName.SetText(text::FileNamePart(entry->source, s_.traits.path));
     slot.entry = std::move(entry);
     return Begin::Preparing;
   }
@@ -366,7 +434,7 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
   std::vector<std::string> pipeArgs;
   if (prepared && prepared->mp3) {
     pipeArgs = std::move(prepared->tagOptions);
-    const port::EncoderCommand command = encode::BuildPipeCommand(encoder, optionText_, pipeArgs, output);
+    const port::EncoderCommand command = encode::BuildPipeCommand(encoder, entry->optionText, pipeArgs, output);
     if (encode::CheckEntry(encoder, source, output, command, s_.traits) == encode::Refusal::CommandTooLong)
       return fail(kReasonCommandTooLong);
     entry->decoder = std::move(prepared->decoder);
@@ -379,6 +447,7 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
     entry->file = file.get();
     entry->stream = std::move(file);
   }
+  if (prepared) entry->comments = std::move(prepared->comments);
 
   const std::optional<std::string> temp = temps_.CreateFor(output);
   if (!temp) return fail(kReasonFolderRefused);
@@ -402,8 +471,8 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
   }
   // Everything else on the command line stays as built for the output.
   const port::EncoderCommand command = entry->stream
-                                           ? encode::BuildPipeCommand(encoder, optionText_, pipeArgs, *written)
-                                           : encode::BuildCommand(encoder, optionText_, source, *written);
+                                           ? encode::BuildPipeCommand(encoder, entry->optionText, pipeArgs, *written)
+                                           : encode::BuildCommand(encoder, entry->optionText, source, *written);
   const auto removeTemps = [&] {
     s_.fs.RemoveFile(entry->temp);
     if (!entry->parked.empty()) s_.fs.RemoveFile(entry->parked);
@@ -413,7 +482,7 @@ EncodeRun::Begin EncodeRun::Launch(Slot& slot, std::unique_ptr<Entry> entry, Sou
     return fail(kReasonCommandTooLong);
   }
   port::StartOptions start;
-  start.hideConsole = hideConsole_;
+  start.hideConsole = options_.hideConsole;
   start.input = entry->stream.get();
   start.errors = &entry->errors;
   start.belowNormal = Parallel();
@@ -432,7 +501,10 @@ void EncodeRun::Prepared(Slot& slot) {
   std::unique_ptr<Entry> entry = std::move(slot.entry);
   entry->preparing.reset();
   // A stopped entry is neither started nor failed.
-  if (entry->stopAsked || v_.form.Tag() != 0) return;
+  if (entry->stopAsked || v_.form.Tag() != 0) {
+    v_.list.SetMark(entry->index, ui::Mark::None);
+    return;
+  }
   Begin b;
   if (!result.failure.empty()) {
     ShowEntry(entry->index, entry->source);
@@ -453,35 +525,84 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   // An encoder the run gives up on is ended here, so that nothing feeds
   // from or writes into this entry once it is gone.
   if (code == port::kStillActive) slot.process->Terminate();
-  ++handled_;
   const bool decodeFailed = entry->decoder && entry->decoder->Failed();
   const bool readFailed = entry->file && entry->file->Failed();
   // Only an encoder that ended well with something written leaves a whole
   // file: a stopped one, one whose stream broke off, or one that failed
   // leaves a file that only looks finished, and the output's name keeps
   // what stood there.
-  const std::string& wrote = entry->parked.empty() ? entry->temp : entry->parked;
+  const std::string wrote = entry->parked.empty() ? entry->temp : entry->parked;
   const port::FileStamp written = s_.fs.Stat(wrote);
   const bool whole = !entry->stopAsked && !decodeFailed && !readFailed && code == 0 && written.exists &&
                      !written.folder && written.size > 0;
-  const auto notReplaced = [&] {
-    s_.fs.RemoveFile(entry->temp);
-    if (!entry->parked.empty()) s_.fs.RemoveFile(entry->parked);
-    Fail(entry->index, entry->source, kReasonNotReplaced);
-  };
-  // A file written in the user's temporary folder comes beside the output
-  // first, so that the output still takes its name in one step.
-  if (whole && !entry->parked.empty() && !s_.fs.MoveAcross(entry->parked, entry->temp)) return notReplaced();
-  if (whole && !s_.fs.ReplaceFile(entry->temp, entry->output)) return notReplaced();
   if (!whole) {
     if (written.exists) s_.fs.RemoveFile(wrote);
     if (!entry->parked.empty() && s_.fs.Exists(entry->temp)) s_.fs.RemoveFile(entry->temp);
   }
+  // An encoder that refuses the bit rate for the source (oggenc: a mono or
+  // low-rate source at a high rate) ends at once, without a word of ERROR
+  // and without writing: the entry goes again at a lower rate.
+  if (!entry->stopAsked && !decodeFailed && !readFailed && code != 0 && code != port::kStillActive &&
+      written.size == 0 && entry->errors.Reason().compare(0, 5, "ERROR") != 0 && Lower(slot, *entry))
+    return;
+  // A file written in the user's temporary folder comes beside the output
+  // first, so that the output still takes its name in one step.
+  if (whole && !entry->parked.empty()) {
+    if (!s_.fs.MoveAcross(entry->parked, entry->temp)) {
+      ++handled_;
+      s_.fs.RemoveFile(entry->temp);
+      s_.fs.RemoveFile(entry->parked);
+      Fail(entry->index, entry->source, kReasonNotReplaced);
+      return;
+    }
+    entry->parked.clear();
+  }
+  // What the encoder's options could not carry is written into a copy of the
+  // whole output before it takes the output's name.
+  if (whole && !entry->comments.empty()) {
+    if (const std::optional<std::string> second = temps_.CreateFor(entry->output)) {
+      entry->rewritten = *second;
+      ui::App& app = s_.app;
+      entry->rewriting = std::make_unique<CommentRewrite>(s_.fs, entry->temp, entry->rewritten, entry->comments,
+                                                          [&app] { app.Post([] {}); });
+      slot.entry = std::move(entry);
+      return;
+    }
+    unrewritten_.push_back({entry->index, entry->source});
+  }
+  Complete(std::move(entry), whole, code);
+}
+
+void EncodeRun::Rewritten(Slot& slot) {
+  std::unique_ptr<Entry> entry = std::move(slot.entry);
+  if (entry->rewriting->Result() == media::Rewrite::Done) {
+    s_.fs.RemoveFile(entry->temp);
+    entry->temp = entry->rewritten;
+  } else {
+    // The encoder's own output stays: whole, without the added comments.
+    s_.fs.RemoveFile(entry->rewritten);
+    unrewritten_.push_back({entry->index, entry->source});
+  }
+  entry->rewriting.reset();
+  Complete(std::move(entry), true, 0);
+}
+
+void EncodeRun::Complete(std::unique_ptr<Entry> entry, bool whole, int code) {
+  ++handled_;
+  if (whole && !s_.fs.ReplaceFile(entry->temp, entry->output)) {
+    s_.fs.RemoveFile(entry->temp);
+    Fail(entry->index, entry->source, kReasonNotReplaced);
+    return;
+  }
   ClaimFile(s_.fs.Stat(entry->output));
-  if (entry->stopAsked) return;
-  if (decodeFailed) {
+  if (entry->stopAsked) {
+    // Stopped before its end: it is neither done nor failed.
+    v_.list.SetMark(entry->index, ui::Mark::None);
+    return;
+  }
+  if (entry->decoder && entry->decoder->Failed()) {
     Fail(entry->index, entry->source, entry->decoder->Reason());
-  } else if (readFailed) {
+  } else if (entry->file && entry->file->Failed()) {
     Fail(entry->index, entry->source, kReasonSourceUnreadable);
   } else if (code != 0) {
     const std::string said = entry->errors.Reason();
@@ -489,7 +610,34 @@ void EncodeRun::FinishEntry(Slot& slot, int code) {
   } else if (!whole) {
     // An encoder that ends without writing its output has failed as well.
     Fail(entry->index, entry->source, kReasonNoOutput);
+  } else if (entry->rateIndex != options_.bitRateIndex) {
+    const std::string setting = BitRateName(entry->rateIndex);
+    v_.list.SetMark(entry->index, ui::Mark::Done, setting + kTipLowered);
+    lowered_.push_back({entry->index, {entry->source, setting}});
+  } else {
+    v_.list.SetMark(entry->index, ui::Mark::Done);
   }
+}
+
+bool EncodeRun::Lower(Slot& slot, Entry& failed) {
+  if (failed.rateIndex < 1) return false;
+  auto entry = std::make_unique<Entry>();
+  entry->index = failed.index;
+  entry->source = failed.source;
+  entry->output = failed.output;
+  entry->encoder = failed.encoder;
+  entry->before = failed.before;
+  entry->hideConsole = failed.hideConsole;
+  entry->rateIndex = failed.rateIndex - 1;
+  // Entry 0 leaves the encoder its own default quality.
+  entry->optionText = encode::BuildOptionText(entry->rateIndex, options_.rawMode);
+  const Begin b = Look(slot, std::move(entry));
+  if (b == Begin::Failed) ++handled_;
+  if (b == Begin::StartFailed) {
+    startFailed_ = true;
+    StopAll();
+  }
+  return true;
 }
 
 void EncodeRun::WaitOnce() {
@@ -505,11 +653,11 @@ void EncodeRun::WaitOnce() {
   int grace = -1;
   for (Slot& slot : slots_) {
     if (!slot.entry) continue;
-    if (slot.entry->preparing) {
+    if (slot.entry->preparing || slot.entry->rewriting) {
       preparing = true;
-      // A preparation that ended before the messages were handled has
-      // posted its wake-up already.
-      prepared = prepared || slot.entry->preparing->Ready();
+      // Work that ended before the messages were handled has posted its
+      // wake-up already.
+      prepared = prepared || (slot.entry->preparing ? slot.entry->preparing->Ready() : slot.entry->rewriting->Ready());
       continue;
     }
     running.push_back(slot.process);
@@ -536,6 +684,10 @@ void EncodeRun::WaitOnce() {
       if (entry.preparing->Ready()) Prepared(slot);
       continue;
     }
+    if (entry.rewriting) {
+      if (entry.rewriting->Ready()) Rewritten(slot);
+      continue;
+    }
     const int code = slot.process->ExitCode();
     if (code != port::kStillActive) {
       FinishEntry(slot, code);
@@ -555,27 +707,33 @@ void EncodeRun::WaitOnce() {
     }
   }
   if (Parallel()) ShowRunShare();
+  ShowCaption();
 }
 
-EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, int jobs) {
+EncodeRun::End EncodeRun::Run(const Options& options) {
   slots_.clear();
   slots_.push_back({&s_.encoder, nullptr, nullptr});
-  for (int k = 1; k < jobs && s_.newProcess; ++k) {
+  for (int k = 1; k < options.jobs && s_.newProcess; ++k) {
     Slot slot;
     slot.owned = s_.newProcess();
     slot.process = slot.owned.get();
     slots_.push_back(std::move(slot));
   }
-  optionText_ = optionText;
-  hideConsole_ = hideConsole;
+  options_ = options;
   startFailed_ = false;
   handled_ = 0;
+  skipped_ = 0;
   failures_.clear();
+  lowered_.clear();
+  unrewritten_.clear();
   preparedFolder_.reset();
   // A folder given at the start is made even when no entry reaches it.
   if (!v_.outputDir.Text().empty()) PrepareFolder();
   shownTotal_ = -1;
   ShowTotal();
+  startedAt_ = std::chrono::steady_clock::now();
+  shownCaption_.clear();
+  ShowCaption();
   // None has started yet (the first may be looked at for a while first).
   v_.nowCount.SetText("0");
   LayOutCounts();
@@ -590,7 +748,7 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
       while (!slot.entry && !startFailed_ && v_.form.Tag() == 0 && next_ < v_.list.Count()) {
         const int i = next_++;
         const Begin b = BeginEntry(i, slot);
-        if (b == Begin::Failed) ++handled_;
+        if (b == Begin::Failed || b == Begin::Skipped) ++handled_;
         if (b == Begin::StartFailed) {
           // The run ends here: the encoders still going are stopped, and
           // what they wrote is deleted.
@@ -604,11 +762,20 @@ EncodeRun::End EncodeRun::Run(const std::string& optionText, bool hideConsole, i
     if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.entry != nullptr; })) break;
     WaitOnce();
   }
-  std::stable_sort(failures_.begin(), failures_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto byPosition = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(failures_.begin(), failures_.end(), byPosition);
   failed_.clear();
   for (auto& f : failures_) failed_.push_back(std::move(f.second));
+  std::stable_sort(lowered_.begin(), lowered_.end(), byPosition);
+  fallbacks_.clear();
+  for (auto& f : lowered_) fallbacks_.push_back(std::move(f.second));
+  std::stable_sort(unrewritten_.begin(), unrewritten_.end(), byPosition);
+  withoutComments_.clear();
+  for (auto& f : unrewritten_) withoutComments_.push_back(std::move(f.second));
   slots_.clear();
   temps_.AllGone();
+  v_.form.SetCaption(v_.form.Desc().caption);
+  shownCaption_.clear();
   if (startFailed_) return End::StartFailed;
   return v_.form.Tag() == 0 ? End::Finished : End::Stopped;
 }

@@ -1,9 +1,12 @@
 #include "app/main_form.h"
 
+#include "app/run_title.h"
+
 #include <cstdint>
 #include <exception>
 #include <memory>
 
+#include "app/folder_intake.h"
 #include "app/instances.h"
 #include "base/text.h"
 #include "encode/command_line.h"
@@ -12,12 +15,16 @@ namespace app {
 
 const char* const kEncoderStartFailed = "Ogg Vorbis Encoderが実行できませんでした。";
 const char* const kLineBreakRefused = "名前に改行を含むファイルはリストに追加できません。";
+const char* const kNoAudioInFolder = "次のフォルダに音声ファイルはありません。";
+const char* const kNoProgramToPlay = "このファイルを開くプログラムがありません。";
 
 namespace {
 
+// The first entry is the one shown first; every audio file the encoder takes comes last.
 const char* const kAddFilter =
     "WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
-    "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*";
+    "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*|"
+    "音声ファイル (*.wav;*.mp3;*.flac;*.aif;*.aiff)|*.wav;*.mp3;*.flac;*.aif;*.aiff";
 
 // Entries named in the failure message before the rest are only counted.
 constexpr size_t kFailuresNamed = 5;
@@ -123,12 +130,20 @@ void TOggEncodeF::Receive(const std::string& message) {
   // next message in its own loop, box within box. Refused names wait for one
   // posted report, and an error is posted to the top-level error box.
   try {
-    std::vector<std::string> names;
-    if (!UnpackNames(message, names)) return;
-    if (names.empty()) {
+    std::vector<std::string> handed;
+    if (!UnpackNames(message, handed)) return;
+    if (handed.empty()) {
       form_->Activate();
       return;
     }
+    // Folders become their audio files here too; a folder without any is
+    // said in a posted box, as refusals are.
+    Intake intake = ExpandFolders(s_.fs, s_.traits.path, handed);
+    if (!intake.emptyFolders.empty())
+      s_.app.Post([this, alive = std::weak_ptr<int>(alive_), empty = intake.emptyFolders] {
+        if (alive.lock()) ReportEmptyFolders(empty);
+      });
+    const std::vector<std::string>& names = intake.names;
     // As arguments are: during a run too, which then encodes them.
     for (const std::string& n : names) {
       if (HasLineBreak(n)) {
@@ -171,16 +186,21 @@ void TOggEncodeF::PostRefusalReport() {
   });
 }
 
-void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
+void TOggEncodeF::AppendNames(const std::vector<std::string>& given) {
+  // A folder becomes the audio files below it.
+  const Intake intake = ExpandFolders(s_.fs, s_.traits.path, given);
+  const std::vector<std::string>& names = intake.names;
   std::vector<std::string> refused;
   struct Report {
     TOggEncodeF& form;
     std::vector<std::string>& refused;
+    const std::vector<std::string>& empty;
     // Also when an append fails: what was refused before it is still said.
     ~Report() {
       if (!refused.empty()) form.ReportRefused(refused);
+      if (!empty.empty()) form.ReportEmptyFolders(empty);
     }
-  } report{*this, refused};
+  } report{*this, refused, intake.emptyFolders};
   for (const std::string& name : names) {
     if (HasLineBreak(name))
       refused.push_back(name);
@@ -190,6 +210,10 @@ void TOggEncodeF::AppendNames(const std::vector<std::string>& names) {
 }
 
 void TOggEncodeF::ReportRefused(const std::vector<std::string>& refused) { ShowRefused(refused, refused.size()); }
+
+void TOggEncodeF::ReportEmptyFolders(const std::vector<std::string>& folders) {
+  s_.app.ShowMessage(kNoAudioInFolder + NameLines(folders, [this](const std::string& n) { return s_.app.ToUtf8(n); }));
+}
 
 void TOggEncodeF::ShowRefused(const std::vector<std::string>& first, size_t count) {
   s_.app.ShowMessage(kLineBreakRefused +
@@ -318,9 +342,17 @@ void TOggEncodeF::btnClearListClick() {
   if (run_) run_->ListCleared();
 }
 
+std::string TOggEncodeF::StartFailedWhere(const std::string& encoder) {
+  const std::string shown = "「" + s_.app.ToUtf8(encoder) + "」";
+  // A bare name is looked for; a path is taken as it is.
+  if (text::FindLastOf(encoder, s_.traits.path.separators, s_.traits.path.codePage) == std::string::npos)
+    return shown + "を" + s_.traits.encoderSearch + "で探しました。";
+  return shown + "を実行しようとしました。";
+}
+
 void TOggEncodeF::lstSrcFileDblClick() {
   const std::string entry = lstSrcFile.Item(lstSrcFile.ItemIndex());
-  s_.app.OpenWithAssociated(entry);
+  if (!s_.app.OpenWithAssociated(entry)) s_.app.ShowMessage(kNoProgramToPlay + ("\n" + s_.app.ToUtf8(entry)));
 }
 
 void TOggEncodeF::WMDropFiles(ui::DropSource& drop) {
@@ -348,7 +380,7 @@ bool TOggEncodeF::ConfirmOldEncoder(const std::string& encoderPath) {
 }
 
 std::string TOggEncodeF::BuildOptionText() {
-  return encode::BuildOptionText(options_.BitRateIndex(), options_.RawMode());
+  return encode::BuildOptionText(options_.BitRateIndex(), options_.RawMode(), options_.Quality());
 }
 
 void TOggEncodeF::EnterProgressView() {
@@ -424,32 +456,82 @@ void TOggEncodeF::btnStartEncodeClick() {
     }
   } runEnd{*this};
 
+  // The system stays awake while the run goes on, however it ends.
+  struct Awake {
+    port::RunCare* care;
+    explicit Awake(port::RunCare* c) : care(c) {
+      if (care) care->KeepAwake(true);
+    }
+    ~Awake() {
+      try {
+        if (care) care->KeepAwake(false);
+      } catch (...) {
+      }
+    }
+  } awake(s_.care);
+
   s_.encoder.Clear();
-  const bool hide = options_.HideConsole();
+  const bool hide = !s_.traits.encoderConsole || options_.HideConsole();
   form_->SetTag(0);
   EnterProgressView();
-  if (run.Run(BuildOptionText(), hide, options_.Jobs()) == EncodeRun::End::StartFailed) {
-    s_.app.ShowMessage(kEncoderStartFailed);
+  EncodeRun::Options o;
+  o.optionText = BuildOptionText();
+  o.hideConsole = hide;
+  o.jobs = options_.Jobs();
+  o.skipExisting = options_.SkipExisting();
+  o.bitRateIndex = options_.BitRateIndex();
+  o.rawMode = options_.RawMode();
+  if (run.Run(o) == EncodeRun::End::StartFailed) {
+    s_.app.ShowMessage(kEncoderStartFailed + ("\n" + StartFailedWhere(edtOggPath.Text())));
     btnStopEncodeClick();
     return;
   }
   if (form_->Tag() == 0) {
     btnStopEncodeClick();
+    // Told before any message, which waits for the user.
+    if (s_.care) s_.care->RunEnded(RunSummary(run.Encoded(), static_cast<int>(run.Failed().size())));
     lstSrcFile.Clear();
-    for (const EncodeRun::Failure& f : run.Failed()) lstSrcFile.Append(f.source);
+    // The entries that stay keep their mark and their reason.
+    for (const EncodeRun::Failure& f : run.Failed()) {
+      lstSrcFile.Append(f.source);
+      lstSrcFile.SetMark(lstSrcFile.Count() - 1, ui::Mark::Failed, f.reason);
+    }
     if (!run.Failed().empty()) ReportFailures(run.Failed());
+    ReportNotices(run);
   }
   SaveSettings();
+}
+
+void TOggEncodeF::ReportNotices(const EncodeRun& run) {
+  std::string m;
+  if (run.Skipped() > 0)
+    m = "出力先に同名のファイルがあったため、" + text::Decimal(run.Skipped()) + " 個のファイルをスキップしました。";
+  if (!run.Fallbacks().empty()) {
+    if (!m.empty()) m += "\n";
+    m += "選んだビットレートではエンコードできなかったため、次のファイルは別の設定でエンコードしました。";
+    m += NameLines(run.Fallbacks(),
+                   [this](const EncodeRun::Fallback& f) { return s_.app.ToUtf8(f.source) + ": " + f.setting; });
+  }
+  if (!run.WithoutComments().empty()) {
+    if (!m.empty()) m += "\n";
+    m += "次のファイルはエンコードしましたが、元のファイルの画像やタグの一部を書き加えられませんでした。";
+    m += NameLines(run.WithoutComments(), [this](const std::string& source) { return s_.app.ToUtf8(source); });
+  }
+  if (!m.empty()) s_.app.ShowMessage(m);
 }
 
 void TOggEncodeF::ReportFailures(const std::vector<EncodeRun::Failure>& failed) {
   const std::string m = "エンコードできなかったファイルが " + text::Decimal(static_cast<long long>(failed.size())) +
                         " 個あります。リストに残しました。";
-  // Each named entry with its reason: "<entry>: <reason>".
-  s_.app.ShowMessage(m + NameLines(failed, [this](const EncodeRun::Failure& f) {
-                       const std::string name = s_.app.ToUtf8(f.source);
-                       return f.reason.empty() ? name : name + ": " + f.reason;
-                     }));
+  // Each named entry with its reason: "<entry>: <reason>"; every one of them
+  // in the details, where they can be selected and copied.
+  auto line = [this](const EncodeRun::Failure& f) {
+    const std::string name = s_.app.ToUtf8(f.source);
+    return f.reason.empty() ? name : name + ": " + f.reason;
+  };
+  std::string details;
+  for (const EncodeRun::Failure& f : failed) details += (details.empty() ? "" : "\n") + line(f);
+  s_.app.ShowMessage(m + NameLines(failed, line), details);
 }
 
 void TOggEncodeF::btnStopEncodeClick() {
@@ -473,6 +555,8 @@ settings::Values TOggEncodeF::HeldSettings(bool withList) {
   v.hideConsole = options_.HideConsole();
   v.shellExt = options_.ShellExt();
   v.jobs = options_.Jobs();
+  v.quality = options_.Quality();
+  v.ifExists = options_.SkipExisting() ? 1 : 0;
   if (withList)
     for (int i = 0; i < lstSrcFile.Count(); ++i) v.list.push_back(lstSrcFile.Item(i));
   return v;
@@ -491,6 +575,8 @@ void TOggEncodeF::LoadSettings() {
   options_.SetHideConsole(v.hideConsole);
   options_.SetShellExt(v.shellExt);
   options_.SetJobs(v.jobs);
+  options_.SetQuality(v.quality);
+  options_.SetSkipExisting(v.ifExists == 1);
   lstSrcFile.Clear();
   for (const std::string& entry : v.list) lstSrcFile.Append(entry);
   if (r.listCount > settings::kMaxListCount)

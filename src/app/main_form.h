@@ -19,6 +19,7 @@
 namespace app {
 
 // Message shown when the encoder cannot be started.
+extern const char* const kNoProgramToPlay;     // "このファイルを開くプログラムがありません。"
 extern const char* const kEncoderStartFailed;  // "Ogg Vorbis Encoderが実行できませんでした。"
 // Names refused at intake because the settings file could not hold them.
 extern const char* const kLineBreakRefused;  // "名前に改行を含むファイルはリストに追加できません。"
@@ -81,7 +82,13 @@ class TOggEncodeF : public ui::FormEvents, public port::InstanceReceiver {
   void EnterProgressView();
   void LeaveProgressView();
   void ReportFailures(const std::vector<EncodeRun::Failure>& failed);
+  // What a finished run did besides encoding: entries skipped, entries encoded at a lower bit rate.
+  void ReportNotices(const EncodeRun& run);
+  // The second line of the start failure: which program was looked for, and where.
+  std::string StartFailedWhere(const std::string& encoder);
   void ReportRefused(const std::vector<std::string>& refused);
+  // Folders that held no audio file, in one message.
+  void ReportEmptyFolders(const std::vector<std::string>& folders);
   // The refusal message with the first few names and how many there were.
   void ShowRefused(const std::vector<std::string>& first, size_t count);
   // A name refused from another start: reported by a posted message box,

@@ -10,8 +10,12 @@ TEncodeOptionF::TEncodeOptionF(ui::App& app)
       chkRawMode(&form_->Get<ui::CheckBox>("chkRawMode")),
       chkShellExt(&form_->Get<ui::CheckBox>("chkShellExt")),
       chkHideConsole(&form_->Get<ui::CheckBox>("chkHideConsole")),
-      cboJobs(&form_->Get<ui::ComboBox>("cboJobs")) {
+      cboJobs(&form_->Get<ui::ComboBox>("cboJobs")),
+      cboQuality(&form_->Get<ui::ComboBox>("cboQuality")),
+      cboIfExists(&form_->Get<ui::ComboBox>("cboIfExists")) {
   cboJobs->SetItemIndex(0);
+  cboQuality->SetItemIndex(0);
+  cboIfExists->SetItemIndex(0);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // TEncodeOptionF: the encode options dialog; its controls hold the options.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/handlers.h"
@@ -24,6 +25,13 @@ class TEncodeOptionF : public ui::FormEvents {
   // Encoders at once, 1 to 16: the list holds the numbers in order.
   int Jobs() { return cboJobs->ItemIndex() + 1; }
   void SetJobs(int n) { cboJobs->SetItemIndex(n - 1); }
+  // The quality used without a bit rate: -1 for the encoder's own default, or
+  // 0 to 10 (the list holds the default first, then the numbers in order).
+  int Quality() { return std::max(0, cboQuality->ItemIndex()) - 1; }
+  void SetQuality(int q) { cboQuality->SetItemIndex(q + 1); }
+  // An output that exists: overwritten (false) or the entry skipped (true).
+  bool SkipExisting() { return cboIfExists->ItemIndex() == 1; }
+  void SetSkipExisting(bool skip) { cboIfExists->SetItemIndex(skip ? 1 : 0); }
 
   void Invoke(const std::string& handler) override { handlers_.Run(*this, handler); }
   const ui::HandlerTable<TEncodeOptionF>& Handlers() const { return handlers_; }
@@ -36,6 +44,8 @@ class TEncodeOptionF : public ui::FormEvents {
   ui::CheckBox* chkShellExt;
   ui::CheckBox* chkHideConsole;
   ui::ComboBox* cboJobs;
+  ui::ComboBox* cboQuality;
+  ui::ComboBox* cboIfExists;
 };
 
 }  // namespace app

@@ -7,8 +7,19 @@ namespace app {
 // The main window is handed its dialogs before they are built: it only keeps
 // the references until it is shown, and it must be the first window created,
 // since the first window owns the others.
-Program::Program(Services& services)
-    : main_(services, about_, options_), about_(services.app), options_(services.app) {}
+Program::Program(Services& services) : main_(services, about_, options_), about_(services.app), options_(services.app) {
+  // Where the desktop has no Explorer the switch names the file manager; a
+  // platform whose encoders have no console does not offer to hide it.
+  if (!services.traits.shellVerbCaption.empty()) {
+    // The longer caption takes the group box's width, up to its border.
+    ui::Control& shellExt = options_.form().Get<ui::Control>("chkShellExt");
+    shellExt.SetText(services.traits.shellVerbCaption);
+    ui::Rect r = shellExt.Bounds();
+    r.width = options_.form().Get<ui::Control>("GroupBox1").Bounds().width - r.left - 2;
+    shellExt.SetBounds(r);
+  }
+  if (!services.traits.encoderConsole) options_.form().Get<ui::Control>("chkHideConsole").SetVisible(false);
+}
 
 int RunApplication(Services& s, port::InstanceChannel* instances, const HandOverTiming& timing) {
   try {

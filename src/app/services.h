@@ -24,6 +24,7 @@
 #include "port/file_system.h"
 #include "port/folder_browser.h"
 #include "port/process.h"
+#include "port/run_care.h"
 #include "port/settings_store.h"
 #include "port/shell_verb.h"
 #include "ui/ui.h"
@@ -73,6 +74,8 @@ struct Services {
   // Makes a further encoder process record, for runs with several encoders at
   // once; none: every run uses `encoder` alone.
   std::function<std::unique_ptr<port::Process>()> newProcess = nullptr;
+  // Keeps the system awake during a run and tells of its end; none: nothing is asked.
+  port::RunCare* care = nullptr;
 };
 
 }  // namespace app

@@ -80,11 +80,17 @@ void SourcePreparation::Work() {
           result_.wavHeader = *header;
           const std::string last128 = cancelled_ ? "" : needs_.fs.ReadBytes(source_, -128, 128).value_or("");
           if (needs_.utf8TagOption) result_.tagOptions.push_back("--utf8");
-          for (std::string& t : media::TagOptions(media::ReadTags(file, last128, needs_.tagOptions)))
-            result_.tagOptions.push_back(std::move(t));
+          const media::Tags tags = media::ReadTags(file, last128, needs_.tagOptions);
+          for (std::string& t : media::TagOptions(tags)) result_.tagOptions.push_back(std::move(t));
+          result_.comments = media::ExtraComments(tags);
           result_.decoder = std::move(decoder);
         }
       }
+    } else {
+      // FLAC's own comments the encoder copies; its picture it leaves.
+      media::Tags tags;
+      tags.picture = media::ReadFlacPicture(file);
+      result_.comments = media::ExtraComments(tags);
     }
   } catch (...) {
     error_ = std::current_exception();

@@ -1,6 +1,7 @@
 // The run's first look at a source, on a thread of its own so that the window
 // never waits on the file: whether it is MP3 by its content and, for an MP3,
-// its decoder opened (which may take a pass over the whole file) and its tags.
+// its decoder opened (which may take a pass over the whole file) and its tags;
+// for a FLAC file, its picture.
 #pragma once
 
 #include <atomic>
@@ -35,6 +36,7 @@ class SourcePreparation {
     std::unique_ptr<media::Decoder> decoder;  // an MP3's, opened
     std::string wavHeader;                    // the start of the stream the decoder feeds
     std::vector<std::string> tagOptions;      // the encoder's options that carry the tags
+    std::vector<std::string> comments;        // what goes into the encoded file's comments afterwards
   };
 
   // Starts the work; done is called on the work's thread once it is Ready.

@@ -11,6 +11,7 @@ Traits Traits::Windows() {
   t.windowsCommandLine = true;
   t.newline = "\r\n";
   t.encoderFilter = "ogglame.exe|ogglame.exe|実行ファイル (*.exe)|*.exe|すべてのファイル (*.*)|*.*";
+  t.encoderSearch = "プログラムと同じフォルダと PATH のフォルダ";
   return t;
 }
 
@@ -28,10 +29,14 @@ Traits Traits::Posix() {
   // oggenc has no extension here: executables first, the encoder by its name, everything.
   t.encoderFilter = "実行ファイル|*|oggenc|oggenc|すべてのファイル|*";
   t.executableFilter = 0;
+  t.encoderSearch = "PATH のフォルダ";
+  t.shellVerbCaption = "ファイルマネージャの右クリックに追加";
+  // An encoder started here has no console of its own: its output is always read.
+  t.encoderConsole = false;
   return t;
 }
 
-std::string BuildOptionText(int bitRateIndex, bool rawMode) {
+std::string BuildOptionText(int bitRateIndex, bool rawMode, int quality) {
   // Bit rates of the entries 1 to 5 in kb/s; entry 0 leaves the encoder's default quality.
   static const char* const kRates[] = {nullptr, "128", "160", "192", "256", "350"};
   std::string s;
@@ -39,6 +44,8 @@ std::string BuildOptionText(int bitRateIndex, bool rawMode) {
     s += "-b ";
     s += kRates[bitRateIndex];
     s += ' ';
+  } else if (bitRateIndex == 0 && quality >= 0 && quality <= 10) {
+    s += "-q " + text::Decimal(quality) + " ";
   }
   if (rawMode) s += "-r ";
   return s;
@@ -50,6 +57,66 @@ std::string PrepareOutputFolder(const std::string& folder, const Traits& traits)
   return s;
 }
 
+namespace {
+
+bool IsSeparator(char c, const text::PathRules& rules) { return rules.separators.find(c) != std::string_view::npos; }
+
+// The places of the separators of the path, each a whole character.
+std::vector<size_t> Separators(std::string_view path, const text::PathRules& rules) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (rules.codePage.IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (IsSeparator(path[i], rules)) at.push_back(i);
+  }
+  return at;
+}
+
+// The markers of the path: the places of the "." each stands on.
+std::vector<size_t> Markers(std::string_view path, const text::PathRules& rules) {
+  std::vector<size_t> dots;
+  const std::vector<size_t> seps = Separators(path, rules);
+  for (size_t k = 0; k + 1 < seps.size(); ++k)
+    if (seps[k + 1] == seps[k] + 2 && path[seps[k] + 1] == '.' && path[seps[k]] != ':' && path[seps[k + 1]] != ':')
+      dots.push_back(seps[k] + 1);
+  return dots;
+}
+
+}  // namespace
+
+size_t KeptPartStart(std::string_view path, const text::PathRules& rules) {
+  const std::vector<size_t> dots = Markers(path, rules);
+  return dots.empty() ? std::string::npos : dots.back() + 2;
+}
+
+std::string WithoutMarkers(std::string_view path, const text::PathRules& rules) {
+  std::string out;
+  size_t from = 0;
+  for (size_t dot : Markers(path, rules)) {
+    if (dot < from) continue;  // "/././": the second shares the first's separator
+    out.append(path.substr(from, dot - from));
+    from = dot + 2;
+  }
+  out.append(path.substr(from));
+  // What a removal joined anew ("/./." before "/") is looked at again.
+  return Markers(out, rules).empty() ? out : WithoutMarkers(out, rules);
+}
+
+std::string MarkFolder(std::string_view folder, const text::PathRules& rules) {
+  std::string f = WithoutMarkers(folder, rules);
+  while (f.size() > 1 && text::EndsWithChar(f, rules.joiner, rules.codePage) && !IsSeparator(f[f.size() - 2], rules))
+    f.pop_back();
+  const std::vector<size_t> seps = Separators(f, rules);
+  // A root ("/", "C:\") or a name without a folder before it has no parent part.
+  if (seps.empty() || seps.back() + 1 >= f.size() || f[seps.back()] == ':') return f;
+  const size_t cut = seps.back();
+  const std::string name = f.substr(cut + 1);
+  if (name == "." || name == "..") return f;
+  return f.substr(0, cut + 1) + "." + rules.joiner + name;
+}
+
 std::string BuildOutputPath(const std::string& source, const std::string* preparedFolder, const Traits& traits) {
   // Only a '.' inside the file-name part starts the extension.
   const size_t sep = text::FindLastOf(source, traits.path.separators, traits.path.codePage);
@@ -58,8 +125,21 @@ std::string BuildOutputPath(const std::string& source, const std::string* prepar
   const size_t dot = text::FindLastChar(std::string_view(source).substr(nameStart), '.', traits.path.codePage);
   if (dot != std::string::npos) stem.resize(nameStart + dot);
   std::string out = stem + ".ogg";
-  if (preparedFolder) return *preparedFolder + traits.path.joiner + text::FileNamePart(out, traits.path);
-  return out;
+  if (!preparedFolder) return out;
+  // The kept part goes below the folder unless it climbs out of it.
+  const size_t kept = KeptPartStart(out, traits.path);
+  if (kept != std::string::npos && kept < nameStart) {
+    const std::string part = out.substr(kept);
+    bool climbs = false;
+    size_t from = 0;
+    for (size_t at : Separators(part, traits.path)) {
+      const std::string segment = part.substr(from, at - from);
+      climbs = climbs || segment == ".." || segment.empty();
+      from = at + 1;
+    }
+    if (!climbs) return *preparedFolder + traits.path.joiner + part;
+  }
+  return *preparedFolder + traits.path.joiner + text::FileNamePart(out, traits.path);
 }
 
 std::string BuildCommandLine(const std::string& encoder, const std::string& optionText, const std::string& source,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -25,20 +26,40 @@ struct Traits {
   // one that lists only executable files (-1: none).
   std::string encoderFilter;
   int executableFilter = -1;
+  // Where a bare encoder name is looked for, as the start failure says it.
+  std::string encoderSearch;
+  // The options dialog's switch for the file manager's entry; empty: the form's own caption.
+  std::string shellVerbCaption;
+  // Whether an encoder can show a console window of its own (the switch that hides it is shown).
+  bool encoderConsole = true;
 
   static Traits Windows();
   static Traits Posix();
 };
 
-// "-b <kbps> " for the bit-rate entries 1 to 5, nothing for entry 0 or none;
-// "-r " appended in raw mode.
-std::string BuildOptionText(int bitRateIndex, bool rawMode);
+// "-b <kbps> " for the bit-rate entries 1 to 5; for entry 0 ("指定しない")
+// "-q <quality> " when a quality of 0 to 10 is chosen, else nothing; nothing
+// for no entry; "-r " appended in raw mode.
+std::string BuildOptionText(int bitRateIndex, bool rawMode, int quality = -1);
 
 // The folder text without one trailing separator.
 std::string PrepareOutputFolder(const std::string& folder, const Traits& traits);
 
+// An entry that came in as part of a folder holds a marker, a "." between
+// two separators ("/./", "\\.\\"), where the part it keeps below the output
+// folder begins: the folder's own name. The path names the same file.
+
+// Where the kept part begins (after the last marker); npos when there is none.
+size_t KeptPartStart(std::string_view path, const text::PathRules& rules);
+// The path without markers: each "<separator>.<separator>" becomes the separator.
+std::string WithoutMarkers(std::string_view path, const text::PathRules& rules);
+// The folder with a marker before its own name, for the files below it; a
+// folder without a parent part (a root, a bare name) as it is.
+std::string MarkFolder(std::string_view folder, const text::PathRules& rules);
+
 // The output file: the source with the extension of its file-name part
-// replaced by ".ogg", placed in the prepared folder when one is given.
+// replaced by ".ogg", placed in the prepared folder when one is given: below
+// it, the source's kept part (when it has one) with its folders.
 std::string BuildOutputPath(const std::string& source, const std::string* preparedFolder, const Traits& traits);
 
 // "<encoder>" <options> "<source>" --output="<output>"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "media/ogg.h"
 #include "media/sniff.h"
 
 namespace media {
@@ -283,6 +284,80 @@ std::string Genre(std::string&& data, const TagReadOptions& options) {
   return GenreText(TextFrame(std::move(data), options));
 }
 
+// The end of a text that is terminated in the frame's encoding (a zero byte,
+// or two for UTF-16), from at; npos when it has none.
+size_t TerminatorAt(Bytes data, size_t at, bool wide) {
+  if (!wide) return data.find('\0', at);
+  for (size_t i = at; i + 1 < data.size(); i += 2)
+    if (data[i] == '\0' && data[i + 1] == '\0') return i;
+  return std::string::npos;
+}
+
+std::string DecodeText(uint8_t encoding, Bytes value, const TagReadOptions& options) {
+  std::string text = encoding == 0                    ? FromLatin1(value, options)
+                     : encoding == 1 || encoding == 2 ? FromUtf16(value, encoding == 2)
+                     : encoding == 3                  ? FromUtf8(value)
+                                                      : std::string();
+  Trim(text);
+  return text;
+}
+
+// COMM: encoding, language, a description and the text. Only a comment
+// without a description is the user's; others are players' own notes.
+std::string Comment(std::string&& data, const TagReadOptions& options) {
+  if (data.size() < 5) return {};
+  const uint8_t encoding = Byte(data, 0);
+  const bool wide = encoding == 1 || encoding == 2;
+  const size_t end = TerminatorAt(data, 4, wide);
+  if (end == std::string::npos || !DecodeText(encoding, Bytes(data).substr(4, end - 4), options).empty()) return {};
+  const Bytes text = Bytes(data).substr(end + (wide ? 2 : 1));
+  // A UTF-16 text without a byte-order mark of its own takes the description's.
+  const bool ownMark = text.size() >= 2 && ((Byte(text, 0) == 0xFF && Byte(text, 1) == 0xFE) ||
+                                            (Byte(text, 0) == 0xFE && Byte(text, 1) == 0xFF));
+  const bool bigEndianDescription = encoding == 1 && end >= 6 && Byte(data, 4) == 0xFE && Byte(data, 5) == 0xFF;
+  return DecodeText(encoding == 1 && !ownMark && bigEndianDescription ? 2 : encoding, text, options);
+}
+
+std::string Disc(std::string&& data, const TagReadOptions& options) {
+  return TrackText(TextFrame(std::move(data), options));
+}
+
+// APIC (2.3, 2.4: a MIME type) or PIC (2.2: a three-letter format), then the
+// picture type, a description and the image's bytes; none when it does not
+// hold together or holds no image.
+std::optional<Picture> PictureFrame(std::string&& data, bool v22, const TagReadOptions& options) {
+  if (data.size() < 2) return std::nullopt;
+  const uint8_t encoding = Byte(data, 0);
+  const bool wide = encoding == 1 || encoding == 2;
+  Picture p;
+  size_t at = 1;
+  if (v22) {
+    if (data.size() < 5) return std::nullopt;
+    std::string format(Bytes(data).substr(1, 3));
+    for (char& c : format) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    p.mime = format == "JPG" ? "image/jpeg" : format == "PNG" ? "image/png" : "image/" + format;
+    at = 4;
+  } else {
+    const size_t end = data.find('\0', 1);
+    if (end == std::string::npos) return std::nullopt;
+    p.mime = data.substr(1, end - 1);
+    // Some writers give the format alone.
+    if (p.mime.find('/') == std::string::npos) p.mime = p.mime == "PNG" || p.mime == "png" ? "image/png" : "image/jpeg";
+    at = end + 1;
+  }
+  if (at >= data.size()) return std::nullopt;
+  p.type = Byte(data, at++);
+  const size_t end = TerminatorAt(data, at, wide);
+  if (end == std::string::npos) return std::nullopt;
+  p.description = DecodeText(encoding, Bytes(data).substr(at, end - at), options);
+  at = end + (wide ? 2 : 1);
+  if (at >= data.size()) return std::nullopt;
+  // The image's bytes are moved, not copied: the frame's string becomes them.
+  data.erase(0, at);
+  p.data = std::move(data);
+  return p;
+}
+
 // A frame the reader keeps: its id (four characters in 2.3 and 2.4, three in
 // 2.2), the most bytes it may hold to be read, the place it fills, and how its
 // data (after the bytes its flags add) becomes that place's text. The first
@@ -296,13 +371,27 @@ struct KeptFrame {
 };
 
 constexpr KeptFrame kKept[] = {
-    {"TIT2", kTextFrameLimit, &Tags::title, PlainText},  {"TT2", kTextFrameLimit, &Tags::title, PlainText},
-    {"TPE1", kTextFrameLimit, &Tags::artist, PlainText}, {"TP1", kTextFrameLimit, &Tags::artist, PlainText},
-    {"TALB", kTextFrameLimit, &Tags::album, PlainText},  {"TAL", kTextFrameLimit, &Tags::album, PlainText},
-    {"TRCK", kTextFrameLimit, &Tags::track, Track},      {"TRK", kTextFrameLimit, &Tags::track, Track},
-    {"TDRC", kTextFrameLimit, &Tags::year, Year},        {"TYER", kTextFrameLimit, &Tags::year, Year},
-    {"TYE", kTextFrameLimit, &Tags::year, Year},         {"TCON", kTextFrameLimit, &Tags::genre, Genre},
+    {"TIT2", kTextFrameLimit, &Tags::title, PlainText},
+    {"TT2", kTextFrameLimit, &Tags::title, PlainText},
+    {"TPE1", kTextFrameLimit, &Tags::artist, PlainText},
+    {"TP1", kTextFrameLimit, &Tags::artist, PlainText},
+    {"TALB", kTextFrameLimit, &Tags::album, PlainText},
+    {"TAL", kTextFrameLimit, &Tags::album, PlainText},
+    {"TRCK", kTextFrameLimit, &Tags::track, Track},
+    {"TRK", kTextFrameLimit, &Tags::track, Track},
+    {"TDRC", kTextFrameLimit, &Tags::year, Year},
+    {"TYER", kTextFrameLimit, &Tags::year, Year},
+    {"TYE", kTextFrameLimit, &Tags::year, Year},
+    {"TCON", kTextFrameLimit, &Tags::genre, Genre},
     {"TCO", kTextFrameLimit, &Tags::genre, Genre},
+    {"TPE2", kTextFrameLimit, &Tags::albumArtist, PlainText},
+    {"TP2", kTextFrameLimit, &Tags::albumArtist, PlainText},
+    {"TPOS", kTextFrameLimit, &Tags::disc, Disc},
+    {"TPA", kTextFrameLimit, &Tags::disc, Disc},
+    {"TCOM", kTextFrameLimit, &Tags::composer, PlainText},
+    {"TCM", kTextFrameLimit, &Tags::composer, PlainText},
+    {"COMM", kTextFrameLimit, &Tags::comment, Comment},
+    {"COM", kTextFrameLimit, &Tags::comment, Comment},
 };
 
 const KeptFrame* Kept(Bytes id) {
@@ -452,6 +541,7 @@ Tags ReadId3v2(ByteReader& file, const TagReadOptions& options) {
   }
 
   const size_t headerSize = major == 2 ? 6 : 10, idLength = major == 2 ? 3 : 4;
+  bool frontCover = false;
   while (true) {
     const std::string frame = body.Take(headerSize);
     if (frame.size() < headerSize) break;
@@ -469,6 +559,23 @@ Tags ReadId3v2(ByteReader& file, const TagReadOptions& options) {
     }
     if (size > body.MostLeft()) break;  // a frame beyond the tag
     const uint8_t format = major == 2 ? 0 : Byte(frame, 9);
+    // Pictures: the first is kept until a front cover (type 3) takes its place.
+    if (id == "APIC" || id == "PIC") {
+      if (frontCover || size > kPictureFrameLimit || Sealed(major, format)) {
+        if (!body.Skip(size)) break;
+        continue;
+      }
+      std::string data = body.Take(static_cast<size_t>(size));
+      if (data.size() < size) break;
+      if (!Unwrap(major, format, tagUnsync, data)) continue;
+      if (auto picture = PictureFrame(std::move(data), major == 2, options)) {
+        if (picture->type == 3 || tags.picture.empty()) {
+          frontCover = picture->type == 3;
+          tags.picture = PictureBlock(*picture);
+        }
+      }
+      continue;
+    }
     const KeptFrame* kept = Kept(id);
     if (!kept || !(tags.*kept->place).empty() || size > kept->limit || Sealed(major, format)) {
       if (!body.Skip(size)) break;
@@ -552,6 +659,44 @@ std::optional<std::string_view> GenreName(int number) {
   static_assert(sizeof kNames / sizeof kNames[0] == 192, "ID3v1 genres 0 to 191");
   if (number < 0 || number >= 192) return std::nullopt;
   return std::string_view(kNames[number]);
+}
+
+std::string ReadFlacPicture(ByteReader& file) {
+  if (file.Read(0, 4) != "fLaC") return {};
+  std::string kept;
+  uint64_t at = 4;
+  // The metadata blocks: one byte of last-flag and type, three of size.
+  for (int blocks = 0; blocks < 1024; ++blocks) {
+    const std::string header = file.Read(at, 4);
+    if (header.size() < 4) break;
+    const uint8_t type = Byte(header, 0) & 0x7F;
+    const uint32_t size = (uint32_t{Byte(header, 1)} << 16) | (uint32_t{Byte(header, 2)} << 8) | Byte(header, 3);
+    at += 4;
+    if (type == 127) break;  // invalid
+    if (type == 6 && size <= kPictureFrameLimit) {
+      std::string block = file.Read(at, size);
+      if (block.size() < size) break;
+      if (const auto picture = ParsePictureBlock(block)) {
+        if (picture->type == 3) return block;
+        if (kept.empty()) kept = std::move(block);
+      }
+    }
+    at += size;
+    if (Byte(header, 0) & 0x80) break;  // the last block
+  }
+  return kept;
+}
+
+std::vector<std::string> ExtraComments(const Tags& tags) {
+  std::vector<std::string> comments;
+  const std::pair<const char*, const std::string*> kFields[] = {{"ALBUMARTIST=", &tags.albumArtist},
+                                                                {"DISCNUMBER=", &tags.disc},
+                                                                {"COMPOSER=", &tags.composer},
+                                                                {"COMMENT=", &tags.comment}};
+  for (const auto& f : kFields)
+    if (!f.second->empty()) comments.push_back(f.first + *f.second);
+  if (!tags.picture.empty()) comments.push_back("METADATA_BLOCK_PICTURE=" + Base64(tags.picture));
+  return comments;
 }
 
 std::vector<std::string> TagOptions(const Tags& tags) {

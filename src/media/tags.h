@@ -18,10 +18,18 @@ struct Tags {
   std::string track;  // the track number alone: "3/12" gives "3"
   std::string year;   // the year part of a date: "2004-05-01" gives "2004"
   std::string genre;  // a name: "(17)", "17" and ID3v1's 17 give "Rock"
+  // What the encoder's options cannot carry; they become comments of the Ogg
+  // file once it is written.
+  std::string albumArtist;  // TPE2
+  std::string disc;         // TPOS: the disc number alone, "1/2" gives "1"
+  std::string composer;     // TCOM
+  std::string comment;      // COMM: the first one without a description
+  std::string picture;      // APIC: the front cover, else the first picture, as a FLAC picture block
 
   bool operator==(const Tags& o) const {
     return title == o.title && artist == o.artist && album == o.album && track == o.track && year == o.year &&
-           genre == o.genre;
+           genre == o.genre && albumArtist == o.albumArtist && disc == o.disc && composer == o.composer &&
+           comment == o.comment && picture == o.picture;
   }
 };
 
@@ -44,9 +52,14 @@ Tags ReadTags(ByteReader& file, std::string_view last128, const TagReadOptions& 
 // The same over the file's first bytes (as many as there are) in memory.
 Tags ReadTags(std::string_view head, std::string_view last128, const TagReadOptions& options = {});
 
-// The most bytes a text frame may hold to be read; a larger one is passed
-// over as if it were not there.
+// The most bytes a text frame (and a picture) may hold to be read; a larger
+// one is passed over as if it were not there.
 constexpr size_t kTextFrameLimit = 64 * 1024;
+constexpr size_t kPictureFrameLimit = 16 * 1024 * 1024;
+
+// A FLAC file's picture (its front cover, else its first PICTURE block) as
+// the block's body; empty when it has none or is no FLAC file.
+std::string ReadFlacPicture(ByteReader& file);
 
 // The ID3v1 genre name of a number (0 to 191), or nothing.
 std::optional<std::string_view> GenreName(int number);
@@ -54,5 +67,10 @@ std::optional<std::string_view> GenreName(int number);
 // The encoder's options for the tags present: "-t" title, "-a" artist,
 // "-l" album, "-N" track, "-d" year, "-G" genre, each as two argv items.
 std::vector<std::string> TagOptions(const Tags& tags);
+
+// The Vorbis comments for the tags the options cannot carry, as they are
+// added to the encoded file: "ALBUMARTIST=", "DISCNUMBER=", "COMPOSER=",
+// "COMMENT=" and "METADATA_BLOCK_PICTURE=" with the picture block in base64.
+std::vector<std::string> ExtraComments(const Tags& tags);
 
 }  // namespace media

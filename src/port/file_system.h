@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace port {
@@ -59,6 +60,10 @@ class FileSystem {
   // Puts the file at from in to's place in one step, replacing what stands
   // there (a link itself, never its target); false when it could not.
   virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
+  // Adds the bytes at the end of a file that exists (never one reached
+  // through a link); false when they could not all be written. The run calls
+  // it from threads of its own.
+  virtual bool AppendBytes(const std::string& path, std::string_view bytes) = 0;
   // The names in the folder, "." and ".." left out; none when it cannot be read.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
   // Replaces the file's content whole: a reader sees the old content or the

@@ -19,6 +19,8 @@ const std::vector<Key>& Keys() {
       {"Option", "HideConsole", &Values::hideConsole, 1},
       {"Option", "ShellExt", &Values::shellExt, std::nullopt},
       {"Option", "Jobs", &Values::jobs, 1},
+      {"Option", "Quality", &Values::quality, kDefaultQuality},
+      {"Option", "IfExists", &Values::ifExists, 0},
       {"List", "Count", &Values::list, 0},
   };
   return keys;
@@ -129,6 +131,9 @@ SettingsFile::LoadResult SettingsFile::Load(const Values& held) {
     }
   }
   v.jobs = std::clamp(v.jobs, kMinJobs, kMaxJobs);
+  v.quality = std::clamp(v.quality, kDefaultQuality, kMaxQuality);
+  // Only 1 skips; anything else keeps today's overwriting.
+  v.ifExists = v.ifExists == 1 ? 1 : 0;
   return r;
 }
 

@@ -23,6 +23,8 @@ struct Values {
   bool hideConsole = true;        // [Option] HideConsole
   bool shellExt = false;          // [Option] ShellExt
   int jobs = 1;                   // [Option] Jobs: encoders at once, kMinJobs to kMaxJobs
+  int quality = -1;               // [Option] Quality: -1 the encoder's default, or 0 to 10 without a bit rate
+  int ifExists = 0;               // [Option] IfExists: 0 overwrite an output that exists, 1 skip the entry
   std::vector<std::string> list;  // [List] Count, then the entries under 0 to Count - 1
 };
 
@@ -44,6 +46,10 @@ const std::vector<Key>& Keys();
 // outside into this range.
 constexpr int kMinJobs = 1;
 constexpr int kMaxJobs = 16;
+// The quality without a bit rate: the encoder's default, or 0 to 10; a load
+// brings a value outside into this range.
+constexpr int kDefaultQuality = -1;
+constexpr int kMaxQuality = 10;
 
 // Largest number of list entries a load reads.
 constexpr int32_t kMaxListCount = 100000;

@@ -118,12 +118,14 @@ FormDesc BuildEncodeOption() {
   f.className = "TEncodeOptionF";
   f.caption = "エンコードオプション";
   f.clientWidth = 325;
-  f.clientHeight = 137;
+  f.clientHeight = 185;
   f.centered = true;
   f.border = FormDesc::Border::Dialog;
   f.fontFace = kFontFace;
   auto& v = f.controls;
-  v.push_back(C("GroupBox4", Kind::GroupBox, "", {8, 1, 309, 44}, "エンコードオプション", 0));
+  // The sound and the output: the bit rate (or, without one, the quality), and
+  // what a run does with an output that exists.
+  v.push_back(C("GroupBox4", Kind::GroupBox, "", {8, 1, 309, 92}, "エンコードオプション", 0));
   ControlDesc l = C("Label1", Kind::Label, "GroupBox4", {8, 18, 75, 12}, "ビットレート(&B):");
   l.focusControl = "cboBitRate";
   v.push_back(l);
@@ -132,7 +134,23 @@ FormDesc BuildEncodeOption() {
   cbo.items = {"指定しない", "128 kbps", "160 kbps", "192 kbps", "256 kbps", "350 kbps"};
   v.push_back(cbo);
   v.push_back(C("chkRawMode", Kind::CheckBox, "GroupBox4", {208, 16, 81, 17}, "&Rawモード", 1, Disabled));
-  v.push_back(C("GroupBox1", Kind::GroupBox, "", {8, 48, 221, 81}, "その他", 1));
+  ControlDesc qualityLabel = C("Label3", Kind::Label, "GroupBox4", {8, 42, 75, 12}, "品質(&Q):");
+  qualityLabel.focusControl = "cboQuality";
+  v.push_back(qualityLabel);
+  ControlDesc quality = C("cboQuality", Kind::ComboBox, "GroupBox4", {84, 38, 101, 20}, "", 2);
+  quality.itemHeight = 12;
+  quality.items = {"指定しない"};
+  for (int q = 0; q <= 10; ++q) quality.items.push_back(std::to_string(q));
+  v.push_back(quality);
+  ControlDesc existsLabel =
+      C("Label4", Kind::Label, "GroupBox4", {8, 66, 196, 12}, "出力先に同名のファイルがあるとき(&E):");
+  existsLabel.focusControl = "cboIfExists";
+  v.push_back(existsLabel);
+  ControlDesc exists = C("cboIfExists", Kind::ComboBox, "GroupBox4", {208, 62, 93, 20}, "", 3);
+  exists.itemHeight = 12;
+  exists.items = {"上書きする", "スキップする"};
+  v.push_back(exists);
+  v.push_back(C("GroupBox1", Kind::GroupBox, "", {8, 96, 221, 81}, "その他", 1));
   v.push_back(C("chkShellExt", Kind::CheckBox, "GroupBox1", {8, 16, 205, 17}, "エクスプローラの右クリックに追加", 0));
   v.push_back(
       C("chkHideConsole", Kind::CheckBox, "GroupBox1", {8, 32, 197, 17}, "コンソールウィンドウを隠す", 1, Checked));
@@ -143,10 +161,10 @@ FormDesc BuildEncodeOption() {
   jobs.itemHeight = 12;
   for (int n = 1; n <= 16; ++n) jobs.items.push_back(std::to_string(n));
   v.push_back(jobs);
-  ControlDesc ok = C("btnOk", Kind::Button, "", {240, 54, 77, 23}, "OK", 2, DefaultButton);
+  ControlDesc ok = C("btnOk", Kind::Button, "", {240, 102, 77, 23}, "OK", 2, DefaultButton);
   ok.modalResult = 1;
   v.push_back(ok);
-  ControlDesc cancel = C("btnCancel", Kind::Button, "", {240, 82, 77, 23}, "Cancel", 3, CancelButton);
+  ControlDesc cancel = C("btnCancel", Kind::Button, "", {240, 130, 77, 23}, "Cancel", 3, CancelButton);
   cancel.modalResult = 2;
   v.push_back(cancel);
   return f;

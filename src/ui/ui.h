@@ -36,6 +36,9 @@ class Control {
   virtual void SetFocus() = 0;
 };
 
+// Where a run has got with an entry, shown as a small mark before it.
+enum class Mark { None, Running, Done, Failed, Skipped };
+
 // The list control's messages.
 extern const char* const kListIndexError;   // "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています"
 extern const char* const kListInsertError;  // "行を挿入できません"
@@ -72,6 +75,12 @@ class ListBox : public Control {
   // The current entry (the one with the list's focus), -1 when there is none.
   virtual int ItemIndex() const = 0;
   void SetItemIndex(int i) { SetCurrent(Names(i) ? i : -1); }
+  // The entry's mark, and the text shown while the pointer rests on it (a
+  // failed entry's reason). Both stay with the entry when others are deleted;
+  // a new entry has none. An index that names no entry is passed over.
+  virtual void SetMark(int i, Mark mark, const std::string& tip = {}) = 0;
+  virtual Mark MarkOf(int i) const = 0;
+  virtual std::string TipOf(int i) const = 0;
 
  protected:
   // The entry's text; false when the platform's list could not give it.
@@ -170,6 +179,8 @@ class Form {
   // Brings the window to the front and restores it when minimised (the
   // desktop may only flash it instead).
   virtual void Activate() = 0;
+  // The window's title bar (and so its taskbar button).
+  virtual void SetCaption(const std::string& caption) = 0;
 
   // The Tag value of the form.
   int Tag() const { return tag_; }
@@ -257,14 +268,18 @@ class App {
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
   // Modal message with one OK button, captioned with the title.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The same with a details area below it that holds details in full, which
+  // the user can select and copy.
+  virtual void ShowMessage(const std::string& text, const std::string& details) = 0;
   // The top-level error box: the message with "." appended, captioned with the title.
   void ShowError(const std::string& message) { ErrorBox(message + ".", Title()); }
   // Open-file dialog; true and the chosen full paths, or false on cancel.
   virtual bool OpenFiles(const OpenFileOptions& options, std::vector<std::string>& files) = 0;
-  // Opens the file with the program associated with its type; the result is not used.
-  virtual void OpenWithAssociated(const std::string& path) = 0;
+  // Opens the file with the program associated with its type; false when the
+  // desktop has none for it (or could not start it).
+  virtual bool OpenWithAssociated(const std::string& path) = 0;
   // Opens a URL (a web address, a mailto: link) with the desktop's handler.
-  virtual void OpenUrl(const std::string& url) { OpenWithAssociated(url); }
+  virtual void OpenUrl(const std::string& url) { (void)OpenWithAssociated(url); }
 
  protected:
   // A modal box with the stop icon and one OK button, showing text and caption as given.

@@ -47,15 +47,28 @@ class HListBox : public Impl<ui::ListBox> {
     index_ = -1;
   }
   int ItemIndex() const override { return index_; }
+  void SetMark(int i, ui::Mark mark, const std::string& tip) override {
+    if (i < 0 || i >= Count()) return;
+    items_[static_cast<size_t>(i)].mark = mark;
+    items_[static_cast<size_t>(i)].tip = tip;
+  }
+  ui::Mark MarkOf(int i) const override {
+    return i >= 0 && i < Count() ? items_[static_cast<size_t>(i)].mark : ui::Mark::None;
+  }
+  std::string TipOf(int i) const override {
+    return i >= 0 && i < Count() ? items_[static_cast<size_t>(i)].tip : std::string();
+  }
 
  protected:
   bool ItemAt(int i, std::string& text) const override {
-    text = items_[i].first;
+    text = items_[static_cast<size_t>(i)].text;
     return true;
   }
   bool AddItem(const std::string& t) override {
     if (Count() >= capacity_) return false;
-    items_.push_back({t, false});
+    Entry e;
+    e.text = t;
+    items_.push_back(std::move(e));
     if (index_ < 0) index_ = 0;
     return true;
   }
@@ -63,13 +76,19 @@ class HListBox : public Impl<ui::ListBox> {
     items_.erase(items_.begin() + i);
     if (index_ >= Count()) index_ = Count() - 1;
   }
-  bool SelectedAt(int i) const override { return items_[i].second; }
-  void SelectAt(int i, bool s) override { items_[i].second = s; }
+  bool SelectedAt(int i) const override { return items_[static_cast<size_t>(i)].selected; }
+  void SelectAt(int i, bool s) override { items_[static_cast<size_t>(i)].selected = s; }
   void SetCurrent(int i) override { index_ = i; }
 
  private:
+  struct Entry {
+    std::string text;
+    bool selected = false;
+    ui::Mark mark = ui::Mark::None;
+    std::string tip;
+  };
   const int& capacity_;
-  std::vector<std::pair<std::string, bool>> items_;
+  std::vector<Entry> items_;
   int index_ = -1;
 };
 
@@ -156,7 +175,7 @@ class VectorDrop : public ui::DropSource {
 }  // namespace
 
 HeadlessForm::HeadlessForm(HeadlessApp& app, const ui::FormDesc& desc, ui::FormEvents& sink)
-    : app_(app), desc_(desc), sink_(sink), width_(desc.clientWidth), height_(desc.clientHeight) {
+    : caption(desc.caption), app_(app), desc_(desc), sink_(sink), width_(desc.clientWidth), height_(desc.clientHeight) {
   for (const ui::ControlDesc& c : desc.controls) {
     std::unique_ptr<ui::Control> ctl;
     switch (c.kind) {
@@ -333,8 +352,11 @@ int HeadlessApp::MessageBox(const std::string& text, const std::string& caption,
   return a;
 }
 
-void HeadlessApp::ShowMessage(const std::string& text) {
+void HeadlessApp::ShowMessage(const std::string& text) { ShowMessage(text, ""); }
+
+void HeadlessApp::ShowMessage(const std::string& text, const std::string& details) {
   messages.push_back(text);
+  messageDetails.push_back(details);
   if (onMessage) onMessage(text);
 }
 
@@ -352,7 +374,10 @@ bool HeadlessApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std:
   return a.first;
 }
 
-void HeadlessApp::OpenWithAssociated(const std::string& path) { opened.push_back(path); }
+bool HeadlessApp::OpenWithAssociated(const std::string& path) {
+  opened.push_back(path);
+  return openSucceeds;
+}
 
 void HeadlessApp::OpenUrl(const std::string& url) { openedUrls.push_back(url); }
 

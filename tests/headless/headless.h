@@ -38,6 +38,7 @@ class HeadlessForm : public ui::Form {
   ui::Control* FocusedControl() override;
   void SetDefaultButton(ui::Control& button) override;
   void Activate() override { ++activations; }
+  void SetCaption(const std::string& c) override { caption = c; }
 
   // Test actions, each run as the message loop runs a handler.
   void Click(const std::string& control);  // a button, or a double-click of the list
@@ -57,6 +58,7 @@ class HeadlessForm : public ui::Form {
   bool Closed() const { return closed_; }
   const std::vector<ui::WindowState>& States() const { return states_; }
   int dropFinishCount = 0;
+  std::string caption;  // set by SetCaption; the description's until then
   int activations = 0;  // how often the window was brought to the front
   // Runs while the form is shown modally; returns the modal result.
   std::function<int(HeadlessForm&)> onShowModal;
@@ -96,8 +98,9 @@ class HeadlessApp : public ui::App {
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
+  void ShowMessage(const std::string& text, const std::string& details) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
-  void OpenWithAssociated(const std::string& path) override;
+  bool OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;
 
   // Queues an action for the next pass of message handling and wakes a wait.
@@ -120,10 +123,12 @@ class HeadlessApp : public ui::App {
 
   std::vector<MessageRecord> messageBoxes;
   std::vector<std::string> messages;
-  std::vector<std::string> errors;  // the error boxes' texts, "." appended as shown
+  std::vector<std::string> messageDetails;  // each message's details, empty for none
+  std::vector<std::string> errors;          // the error boxes' texts, "." appended as shown
   std::vector<std::string> errorCaptions;
   std::vector<ui::OpenFileOptions> openFileRequests;
   std::vector<std::string> opened;
+  bool openSucceeds = true;  // what OpenWithAssociated answers
   std::vector<std::string> openedUrls;
   int waits = 0;
   int pumps = 0;

@@ -44,7 +44,7 @@ std::string MakeFile(const std::string& path, mode_t mode = 0644) {
   return path;
 }
 
-TEST(QtAddDialog, OffersTheFourFiltersAndAppendsEveryChosenFile) {
+TEST(QtAddDialog, OffersTheFiveFiltersAndAppendsEveryChosenFile) {
   Harness h;
   h.Show();
   h.Append({"/m/first.wav"});
@@ -66,9 +66,11 @@ TEST(QtAddDialog, OffersTheFourFiltersAndAppendsEveryChosenFile) {
   QTest::keyClick(h.W("btnStartEncode"), Qt::Key_A, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.fileDialogs == 1; }));
   EXPECT_EQ(mode, QFileDialog::ExistingFiles);
-  EXPECT_EQ(filters.size(), 4);
-  EXPECT_EQ(filters, qtui::NameFilters("WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
-                                       "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*"));
+  EXPECT_EQ(filters.size(), 5);
+  EXPECT_EQ(filters,
+            qtui::NameFilters("WAV・MP3ファイル (*.wav;*.mp3)|*.wav;*.mp3|WAVファイル (*.wav)|*.wav|"
+                              "MP3ファイル (*.mp3)|*.mp3|すべてのファイル (*.*)|*.*|"
+                              "音声ファイル (*.wav;*.mp3;*.flac;*.aif;*.aiff)|*.wav;*.mp3;*.flac;*.aif;*.aiff"));
   // The first filter is chosen and shows its caption only, as the Windows dialog does.
   EXPECT_EQ(selected, QStringLiteral("WAV・MP3ファイル (*.wav;*.mp3)"));
   EXPECT_TRUE(hidesDetails);
@@ -174,7 +176,8 @@ TEST(QtMessageBoxes, AnEncoderThatCannotStartIsReportedCaptionedWithTheTitle) {
   QTest::mouseClick(h.W("btnStartEncode"), Qt::LeftButton);
   ASSERT_EQ(h.boxes.size(), 1u);
   EXPECT_EQ(h.boxes[0].title, QStringLiteral("Brimvale"));
-  EXPECT_EQ(h.boxes[0].text, QStringLiteral("Ogg Vorbis Encoderが実行できませんでした。"));
+  EXPECT_EQ(h.boxes[0].text, QString::fromStdString("Ogg Vorbis Encoderが実行できませんでした。\n「" + h.dir +
+                                                    "/missing-encoder」を実行しようとしました。"));
   EXPECT_EQ(h.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(h.Window()->size(), QSize(489, 225));
   EXPECT_EQ(h.Entries(), std::vector<std::string>{h.dir + "/a.wav"});

@@ -1,6 +1,7 @@
 // Renders the main window, the Progress view, the options dialog, the about
 // box, the folder picker and the error box to PNG files for a look by eye: qt_screenshots [folder] (default
 // /tmp/qtshots).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -30,6 +31,19 @@ int main(int argc, char** argv) {
   h.Append({h.dir + "/01 はじまり.wav", h.dir + "/track two.mp3", h.dir + "/音楽/03 終わりの歌.wav"});
   h.List().SetSelected(1, true);
   save(h.Window(), "main.png");
+
+  // Every mark, a failed entry's reason as its tooltip.
+  h.Append({h.dir + "/04 skipped.wav"});
+  h.List().SetMark(0, ui::Mark::Done);
+  h.List().SetMark(1, ui::Mark::Failed, "ERROR: Input file is not a supported format");
+  h.List().SetMark(2, ui::Mark::Running);
+  h.List().SetMark(3, ui::Mark::Skipped, "出力先に同名のファイルがあるためスキップしました");
+  save(h.Window(), "marks.png");
+  h.List().SetMark(0, ui::Mark::None);
+  h.List().SetMark(1, ui::Mark::None);
+  h.List().SetMark(2, ui::Mark::None);
+  h.List().SetMark(3, ui::Mark::None);
+  h.List().Delete(3);
 
   // The Progress view, caught at the run's first pass of message handling.
   setenv("BRIMVALE_TEST_SLEEP_MS", "30000", 1);
@@ -82,5 +96,22 @@ int main(int argc, char** argv) {
     return int(QMessageBox::Ok);
   };
   QTest::mouseClick(h.W("btnPlaySound"), Qt::LeftButton);
+
+  // The failure message with its details opened.
+  h.app.modalHook = [&](QDialog& d) {
+    d.show();
+    auto& box = static_cast<QMessageBox&>(d);
+    for (QAbstractButton* b : box.buttons())
+      if (box.buttonRole(b) == QMessageBox::ActionRole) b->click();
+    (void)QTest::qWaitForWindowExposed(&d);
+    QTest::qWait(50);
+    save(&d, "details.png");
+    return int(QMessageBox::Ok);
+  };
+  h.app.ShowMessage(
+      "エンコードできなかったファイルが 6 個あります。リストに残しました。\n/音楽/1.wav: 終了コード 1\n/音楽/2.wav: "
+      "終了コード 1\n/音楽/3.wav: 終了コード 1\n/音楽/4.wav: 終了コード 1\n/音楽/5.wav: 終了コード 1\nほか 1 個",
+      "/音楽/1.wav: 終了コード 1\n/音楽/2.wav: 終了コード 1\n/音楽/3.wav: 終了コード 1\n/音楽/4.wav: 終了コード "
+      "1\n/音楽/5.wav: 終了コード 1\n/音楽/6.wav: ERROR: Input file is not a supported format");
   return failures == 0 ? 0 : 1;
 }

@@ -31,6 +31,14 @@ class MemoryStore : public port::SettingsStore {
   int writes = 0;
 };
 
+// Records what a run asked of the desktop: "awake", "asleep", "ended: <summary>".
+class RecordingCare : public port::RunCare {
+ public:
+  void KeepAwake(bool on) override { calls.push_back(on ? "awake" : "asleep"); }
+  void RunEnded(const std::string& summary) override { calls.push_back("ended: " + summary); }
+  std::vector<std::string> calls;
+};
+
 // Records which of the two verb operations each save called.
 class RecordingVerb : public port::ShellVerb {
  public:

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/win32/run_care.h"
+
 namespace {
 
 using harness::App;
@@ -177,6 +179,20 @@ class ReadOnlyProgramFolder : public win32::Win32FileSystem {
   }
   std::vector<std::string> probed;
 };
+
+// A run holds the system awake (the state the next caller replaces shows it)
+// and lets it sleep again at its end; its end with no window is nothing.
+TEST(RunCare, TheSystemStaysAwakeOnlyDuringTheRun) {
+  win32::Win32RunCare care;
+  care.KeepAwake(true);
+  const EXECUTION_STATE during = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+  care.KeepAwake(false);
+  const EXECUTION_STATE after = SetThreadExecutionState(ES_CONTINUOUS);
+  EXPECT_TRUE(during & ES_SYSTEM_REQUIRED) << std::hex << during;
+  EXPECT_FALSE(after & ES_SYSTEM_REQUIRED) << std::hex << after;
+  EXPECT_EQ(win32::MainWindowOfThread(), nullptr);
+  care.RunEnded("1 個のファイルをエンコードしました。");
+}
 
 TEST(SettingsLocation, AnUnwritableProgramFolderSendsTheFileToAppData) {
   const std::string exeDir = harness::FreshDir(), appData = harness::FreshDir();

@@ -219,7 +219,7 @@ TEST_F(WideNames, AListOfCodePageNamesIsSavedByteForByteAsBeforeAndOtherNamesSur
   ASSERT_GE(held.size(), 2u);
   std::string before =
       "[Setting]\r\nOggPath=oggenc.exe\r\n[Option]\r\nBitRate=1\r\nRawMode=0\r\nHideConsole=1\r\n"
-      "ShellExt=0\r\nJobs=1\r\n[List]\r\nCount=" +
+      "ShellExt=0\r\nJobs=1\r\nQuality=-1\r\nIfExists=0\r\n[List]\r\nCount=" +
       std::to_string(held.size()) + "\r\n";
   for (size_t i = 0; i < held.size(); ++i) before += std::to_string(i) + "=" + Ansi(held[i]) + "\r\n";
   harness::WriteBytes(iniPath, before);

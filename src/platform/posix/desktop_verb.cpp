@@ -21,12 +21,66 @@ std::string DesktopEntryVerb::NautilusScriptPath() { return UserDataDir() + "/na
 std::string DesktopEntryVerb::NemoActionPath() { return UserDataDir() + "/nemo/actions/brimvale.nemo_action"; }
 std::string DesktopEntryVerb::IconPath() { return UserDataDir() + "/brimvale/brimvale.png"; }
 std::string DesktopEntryVerb::AddedDefaultsPath() { return UserDataDir() + "/brimvale/mimeapps-added"; }
+std::string DesktopEntryVerb::CreatedFoldersPath() { return UserDataDir() + "/brimvale/folders-created"; }
 
 namespace {
 
 const char* const kEntryId = "BrimvaleEncode.desktop";
 
+// Notes the folders below the user's data folder that making path's folder
+// creates, so that turning the entry off removes them again (when empty).
+void NoteCreatedFolders(const std::string& path) {
+  const std::string top = UserDataDir();
+  std::vector<std::string> missing;
+  for (std::string f = DirName(path); f.size() > top.size() && f.compare(0, top.size(), top) == 0; f = DirName(f)) {
+    struct stat st;
+    if (stat(f.c_str(), &st) == 0) break;
+    missing.push_back(f);
+  }
+  if (missing.empty()) return;
+  const std::string notePath = DesktopEntryVerb::CreatedFoldersPath();
+  std::string note = ReadWholeFile(notePath).value_or("");
+  for (const std::string& f : missing)
+    if (f.find('\n') == std::string::npos && ("\n" + note).find("\n" + f + "\n") == std::string::npos) note += f + "\n";
+  g_mkdir_with_parents(DirName(notePath).c_str(), 0777);
+  ReplaceFileContent(notePath, note, FileMode{0644});
+}
+
+// Whether the folder holds the one name and nothing else.
+bool ListsOnly(const std::string& folder, const char* name) {
+  GDir* d = g_dir_open(folder.c_str(), 0, nullptr);
+  if (!d) return false;
+  int names = 0;
+  bool found = false;
+  while (const gchar* n = g_dir_read_name(d)) {
+    ++names;
+    found = found || std::string(n) == name;
+  }
+  g_dir_close(d);
+  return names == 1 && found;
+}
+
+// Removes the noted folders that are empty, deepest first, then the note.
+void RemoveCreatedFolders() {
+  const std::string notePath = DesktopEntryVerb::CreatedFoldersPath();
+  const std::optional<std::string> note = ReadWholeFile(notePath);
+  if (!note) return;
+  std::vector<std::string> folders;
+  for (size_t at = 0, end; (end = note->find('\n', at)) != std::string::npos; at = end + 1)
+    folders.push_back(note->substr(at, end - at));
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& f : folders) {
+    // The desktop database's cache of a folder that held only the entry goes with it.
+    if (ListsOnly(f, "mimeinfo.cache")) unlink((f + "/mimeinfo.cache").c_str());
+    rmdir(f.c_str());  // only when nothing else is kept there
+  }
+  unlink(notePath.c_str());
+  rmdir(DirName(notePath).c_str());
+}
+
 bool Replace(const std::string& path, const std::string& content, mode_t mode) {
+  NoteCreatedFolders(path);
   g_mkdir_with_parents(DirName(path).c_str(), 0777);
   return ReplaceFileContent(path, content, FileMode{mode, true});
 }
@@ -167,6 +221,7 @@ void DesktopEntryVerb::Unregister() {
   ReleaseDefaults();
   for (const std::string& path : {DolphinMenuPath(), NautilusScriptPath(), NemoActionPath(), IconPath()})
     unlink(path.c_str());
+  RemoveCreatedFolders();
 }
 
 }  // namespace posix

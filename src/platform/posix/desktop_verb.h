@@ -29,6 +29,8 @@ class DesktopEntryVerb : public port::ShellVerb {
   static std::string IconPath();
   // Where registering notes what it added to mimeapps.list.
   static std::string AddedDefaultsPath();
+  // The folders that registering created, removed again when empty.
+  static std::string CreatedFoldersPath();
 
  private:
   std::string Icon() const;

@@ -144,6 +144,20 @@ bool PosixFileSystem::ReplaceFile(const std::string& from, const std::string& to
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool PosixFileSystem::AppendBytes(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  // A full disk may only show at close.
+  return close(fd) == 0 && done == bytes.size();
+}
+
 std::vector<std::string> PosixFileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   DIR* d = opendir(folder.empty() ? "." : folder.c_str());

@@ -18,6 +18,7 @@ class PosixFileSystem : public port::FileSystem {
   std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) override;
   Created CreateNewFile(const std::string& path) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
+  bool AppendBytes(const std::string& path, std::string_view bytes) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
   bool WriteFile(const std::string& path, const std::string& content) override;
   // "<pid>-<the process's start time in clock ticks after boot>": a pid that

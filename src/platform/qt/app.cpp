@@ -215,9 +215,13 @@ int QtApp::MessageBox(const std::string& text, const std::string& caption, unsig
   return IdFor(RunModal(box));
 }
 
-void QtApp::ShowMessage(const std::string& text) {
+void QtApp::ShowMessage(const std::string& text) { ShowMessage(text, ""); }
+
+void QtApp::ShowMessage(const std::string& text, const std::string& details) {
   QMessageBox box(QMessageBox::NoIcon, Q(title_), Q(text), QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
+  // A details button opens a text area with every line, to select and copy.
+  if (!details.empty()) box.setDetailedText(Q(details));
   RunModal(box);
 }
 
@@ -259,8 +263,8 @@ bool QtApp::OpenFiles(const ui::OpenFileOptions& options, std::vector<std::strin
   return !files.empty();
 }
 
-void QtApp::OpenWithAssociated(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+bool QtApp::OpenWithAssociated(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
 void QtApp::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(Q(url))); }

@@ -33,9 +33,10 @@ class QtApp : public QObject, public ui::App {
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
+  void ShowMessage(const std::string& text, const std::string& details) override;
   void ErrorBox(const std::string& text, const std::string& caption) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
-  void OpenWithAssociated(const std::string& path) override;
+  bool OpenWithAssociated(const std::string& path) override;
   void OpenUrl(const std::string& url) override;
 
   // Runs a modal dialog of the application (message box, file dialog): through

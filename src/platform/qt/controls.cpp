@@ -113,6 +113,49 @@ class FormLabel : public QLabel {
   bool mnemonic_;
 };
 
+// The entry's bytes are kept beside its shown text, so a name that is not
+// valid UTF-8 comes back exactly as it went in; its mark beside them.
+constexpr int kBytesRole = Qt::UserRole + 1;
+constexpr int kMarkRole = Qt::UserRole + 2;
+// Set on a list while any of its entries has a mark: the entries then leave
+// room before their text for one.
+const char* const kMarksProperty = "brimvaleMarks";
+
+// A run's mark for an entry, drawn in a square of the entry's height: a blue
+// triangle for running, a green tick for done, a red cross for failed, a grey
+// bar for skipped.
+void PaintMark(QPainter& p, const QRect& square, ui::Mark mark) {
+  const QRectF r = QRectF(square).adjusted(2.5, 2.5, -2.5, -2.5);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (mark) {
+    case ui::Mark::Running: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0x1f, 0x5f, 0xd0));
+      const QPointF tri[3] = {r.topLeft(), QPointF(r.right(), r.center().y()), r.bottomLeft()};
+      p.drawPolygon(tri, 3);
+      break;
+    }
+    case ui::Mark::Done:
+      p.setPen(QPen(QColor(0x1a, 0x8a, 0x2e), 2));
+      p.drawPolyline(QPolygonF(
+          {QPointF(r.left(), r.center().y()), QPointF(r.left() + r.width() * 0.4, r.bottom()), r.topRight()}));
+      break;
+    case ui::Mark::Failed:
+      p.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2));
+      p.drawLine(r.topLeft(), r.bottomRight());
+      p.drawLine(r.topRight(), r.bottomLeft());
+      break;
+    case ui::Mark::Skipped:
+      p.setPen(QPen(QColor(0x80, 0x80, 0x80), 2));
+      p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+      break;
+    case ui::Mark::None:
+      break;
+  }
+  p.restore();
+}
+
 // Entry height of a list, fixed as on the designed list box. An entry lower
 // than the font's line is drawn lifted, so that descenders are not cut off.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -131,7 +174,12 @@ class FixedHeightDelegate : public QStyledItemDelegate {
     // Background, selection and focus frame as the style draws them; the text below.
     style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-    const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+    QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+    if (w && w->property(kMarksProperty).toBool()) {
+      const QRect square(r.left(), opt.rect.top(), opt.rect.height(), opt.rect.height());
+      PaintMark(*p, square, static_cast<ui::Mark>(index.data(kMarkRole).toInt()));
+      r.setLeft(square.right() + 2);
+    }
     const QFontMetrics fm(opt.font);
     const int lift = std::max(0, fm.ascent() + fm.descent() - r.height());
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
@@ -164,15 +212,10 @@ class ListWidget : public QListWidget {
   }
 };
 
-// The entry's bytes are kept beside its shown text, so a name that is not
-// valid UTF-8 comes back exactly as it went in.
-constexpr int kBytesRole = Qt::UserRole + 1;
-
 class ListControl : public QtControl<ui::ListBox> {
  public:
   ListControl(const ui::ControlDesc& d, ListWidget* l) : QtControl(d, l), list_(l) {}
   int Count() const override { return list_->count(); }
-  void Clear() override { list_->clear(); }
   int ItemIndex() const override { return list_->currentRow(); }
 
  protected:
@@ -189,8 +232,16 @@ class ListControl : public QtControl<ui::ListBox> {
     return true;
   }
   void DeleteAt(int i) override {
-    delete list_->takeItem(i);
+    QListWidgetItem* item = list_->takeItem(i);
+    marked_ -= item->data(kMarkRole).toInt() != 0;
+    delete item;
     KeepCurrent();
+    UpdateMarks();
+  }
+  void Clear() override {
+    list_->clear();
+    marked_ = 0;
+    UpdateMarks();
   }
   bool SelectedAt(int i) const override { return list_->item(i)->isSelected(); }
   void SelectAt(int i, bool s) override { list_->item(i)->setSelected(s); }
@@ -200,9 +251,33 @@ class ListControl : public QtControl<ui::ListBox> {
     else
       list_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
   }
+  void SetMark(int i, ui::Mark mark, const std::string& tip) override {
+    if (i < 0 || i >= list_->count()) return;
+    QListWidgetItem* item = list_->item(i);
+    marked_ += (mark != ui::Mark::None) - (item->data(kMarkRole).toInt() != 0);
+    item->setData(kMarkRole, static_cast<int>(mark));
+    item->setToolTip(QString::fromStdString(tip));
+    UpdateMarks();
+  }
+  ui::Mark MarkOf(int i) const override {
+    return i >= 0 && i < list_->count() ? static_cast<ui::Mark>(list_->item(i)->data(kMarkRole).toInt())
+                                        : ui::Mark::None;
+  }
+  std::string TipOf(int i) const override {
+    return i >= 0 && i < list_->count() ? list_->item(i)->toolTip().toStdString() : std::string();
+  }
 
  private:
   static constexpr int kCapacity = 0x7fffffff;
+  int marked_ = 0;  // entries with a mark
+  // Room for marks only while an entry has one, so that a list without marks
+  // looks as it always has.
+  void UpdateMarks() {
+    const bool any = marked_ > 0;
+    if (list_->property(kMarksProperty).toBool() == any) return;
+    list_->setProperty(kMarksProperty, any);
+    list_->viewport()->update();
+  }
   // A list with entries always has a current one (the first until the user moves).
   void KeepCurrent() {
     if (list_->count() > 0 && list_->currentRow() < 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);

@@ -201,6 +201,8 @@ void QtForm::SetDefaultButton(ui::Control& button) {
     if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(name == button.Desc().name);
 }
 
+void QtForm::SetCaption(const std::string& caption) { window_->setWindowTitle(Q(caption)); }
+
 void QtForm::Activate() {
   // On X11 the window manager decides whether the window really comes up.
   if (window_->isMinimized()) window_->showNormal();

@@ -58,6 +58,7 @@ class QtForm : public ui::Form {
   ui::Control* FocusedControl() override;
   void SetDefaultButton(ui::Control& button) override;
   void Activate() override;
+  void SetCaption(const std::string& caption) override;
 
   // Shows the form without a modal loop (the main window); the first showing runs FormShow.
   void Show();

@@ -16,6 +16,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/folder_picker.h"
 #include "platform/qt/instance_channel.h"
+#include "platform/qt/run_care.h"
 
 int main(int argc, char** argv) {
   // An inherited "ignore" would make the encoders' ends unreadable.
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   services.tagOptions.cp932 = posix::Cp932ToUtf8;
   // Runs with several encoders at once take further process records.
   services.newProcess = [] { return std::make_unique<posix::PosixProcess>(); };
+  // The system stays awake during a run, and its end is told in the background.
+  qtui::QtRunCare care;
+  services.care = &care;
   // A start while the user's window is open hands its files to that window.
   qtui::LocalInstanceChannel instances(qtui::InstanceName(settingsPath));
   return app::RunApplication(services, &instances);

@@ -202,6 +202,8 @@ int Win32App::MessageBox(const std::string& text, const std::string& caption, un
   return MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
+void Win32App::ShowMessage(const std::string& text, const std::string&) { ShowMessage(text); }
+
 void Win32App::ShowMessage(const std::string& text) {
   MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(title_).c_str(), MB_OK);
 }
@@ -214,8 +216,11 @@ void Win32App::OpenUrl(const std::string& url) {
   ShellExecuteW(OwnerWindow(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void Win32App::OpenWithAssociated(const std::string& path) {
-  ShellExecuteW(MainHwnd(), nullptr, Wide(path).c_str(), nullptr, nullptr, SW_SHOW);
+bool Win32App::OpenWithAssociated(const std::string& path) {
+  // Only a type without a program is told; above 32 is success.
+  const auto r =
+      reinterpret_cast<intptr_t>(ShellExecuteW(MainHwnd(), nullptr, Wide(path).c_str(), nullptr, nullptr, SW_SHOW));
+  return r != SE_ERR_NOASSOC;
 }
 
 }  // namespace win32

@@ -31,10 +31,11 @@ class Win32App : public ui::App {
   void WaitForProcessesOrInput(const std::vector<port::Process*>& processes, int ms) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowMessage(const std::string& text) override;
+  void ShowMessage(const std::string& text, const std::string& details) override;
   void ErrorBox(const std::string& text, const std::string& caption) override;
   bool OpenFiles(const ui::OpenFileOptions& options, std::vector<std::string>& files) override;
-  void OpenWithAssociated(const std::string& path) override;
-  // ShellExecuteW "open" owned by the active form, SW_SHOW; the result is not used.
+  bool OpenWithAssociated(const std::string& path) override;
+  // ShellExecuteW "open" owned by the active form, SW_SHOW.
   void OpenUrl(const std::string& url) override;
 
   HINSTANCE instance() const { return instance_; }

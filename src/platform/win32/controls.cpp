@@ -85,6 +85,8 @@ void ListBox::MeasureAll() {
 }
 
 void ListBox::EntryAdded(const std::string& text) {
+  marks_.resize(static_cast<size_t>(Count()) - 1);
+  marks_.push_back({ui::Mark::None, {}});
   if (widths_.size() + 1 != static_cast<size_t>(Count())) {
     MeasureAll();
   } else {
@@ -94,6 +96,8 @@ void ListBox::EntryAdded(const std::string& text) {
 }
 
 void ListBox::EntryDeleted(int i) {
+  if (static_cast<size_t>(i) < marks_.size()) marks_.erase(marks_.begin() + i);
+  marks_.resize(static_cast<size_t>(Count()));
   if (widths_.size() != static_cast<size_t>(Count()) + 1)
     MeasureAll();
   else

@@ -157,6 +157,7 @@ class ListBox : public NativeControl<ui::ListBox> {
   void Clear() override {
     SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
     widths_.clear();
+    marks_.clear();
     UpdateExtent();
   }
   bool SelectedAt(int i) const override { return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0; }
@@ -167,6 +168,16 @@ class ListBox : public NativeControl<ui::ListBox> {
     return static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0));
   }
   void SetCurrent(int i) override { SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
+  void SetMark(int i, ui::Mark mark, const std::string& tip) override {
+    if (i < 0 || i >= static_cast<int>(marks_.size())) return;
+    marks_[static_cast<size_t>(i)] = {mark, tip};
+  }
+  ui::Mark MarkOf(int i) const override {
+    return i >= 0 && i < static_cast<int>(marks_.size()) ? marks_[static_cast<size_t>(i)].first : ui::Mark::None;
+  }
+  std::string TipOf(int i) const override {
+    return i >= 0 && i < static_cast<int>(marks_.size()) ? marks_[static_cast<size_t>(i)].second : std::string();
+  }
   void FontChanged(HFONT font) override;
   // The width the list scrolls over sideways: its widest entry's.
   int HorizontalExtent() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0)); }
@@ -180,6 +191,7 @@ class ListBox : public NativeControl<ui::ListBox> {
   void UpdateExtent();
   int Measure(const std::string& text) const;
   std::vector<int> widths_;
+  std::vector<std::pair<ui::Mark, std::string>> marks_;  // each entry's mark and tip, beside it
   int extent_ = -1;
 };
 

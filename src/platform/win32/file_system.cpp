@@ -200,6 +200,20 @@ bool Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to
   return UntilNotHeld([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; });
 }
 
+bool Win32FileSystem::AppendBytes(const std::string& path, std::string_view bytes) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+    DWORD wrote = 0;
+    if (!::WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) break;
+    done += wrote;
+  }
+  return CloseHandle(h) && done == bytes.size();
+}
+
 std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   // A separator is added unless the folder ends in one.

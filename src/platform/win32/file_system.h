@@ -18,6 +18,7 @@ class Win32FileSystem : public port::FileSystem {
   std::optional<std::string> ReadBytes(const std::string& path, int64_t offset, size_t size) override;
   Created CreateNewFile(const std::string& path) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
+  bool AppendBytes(const std::string& path, std::string_view bytes) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // The path itself where the code page holds it and it is shorter than
   // MAX_PATH; else its folder's short (8.3) form with its file name, where

@@ -172,6 +172,8 @@ void Win32Form::SetDefaultButton(ui::Control& button) {
   UpdateDefaultButton();
 }
 
+void Win32Form::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
+
 void Win32Form::Activate() {
   if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
   // Granted when the sender allowed it (AllowSetForegroundWindow); otherwise

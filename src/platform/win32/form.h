@@ -35,6 +35,7 @@ class Win32Form : public ui::Form, public Window {
   ui::Control* FocusedControl() override;
   void SetDefaultButton(ui::Control& button) override;
   void Activate() override;
+  void SetCaption(const std::string& caption) override;
 
   // Shows the window modelessly; the first showing runs FormShow.
   void Show();

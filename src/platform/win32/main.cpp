@@ -14,6 +14,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/run_care.h"
 #include "platform/win32/settings_store.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -44,6 +45,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     services.tagOptions.cp932 = win32::Cp932ToUtf8;
     // Runs with several encoders at once give each further encoder a record of its own.
     services.newProcess = [] { return std::make_unique<win32::Win32Process>(); };
+    // The system stays awake during a run, and its end is shown in the background.
+    win32::Win32RunCare care;
+    services.care = &care;
     // A start while the user's window is open hands its files to that window.
     win32::Win32InstanceChannel instances(win32::InstanceMutexName(), ui::MainFormDesc().className);
     rc = app::RunApplication(services, &instances);
