@@ -6,16 +6,21 @@ void Win32RunCare::KeepAwake(bool on) {
   SetThreadExecutionState(on ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
 }
 
+namespace {
+
+// Keeps the first visible window without an owner (the 32-bit build needs a
+// function of the system's calling convention, which a lambda is not).
+BOOL CALLBACK KeepMainWindow(HWND hwnd, LPARAM found) {
+  if (!IsWindowVisible(hwnd) || GetWindow(hwnd, GW_OWNER)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+}  // namespace
+
 HWND MainWindowOfThread() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM p) -> BOOL {
-        if (!IsWindowVisible(hwnd) || GetWindow(hwnd, GW_OWNER)) return TRUE;
-        *reinterpret_cast<HWND*>(p) = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), KeepMainWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
