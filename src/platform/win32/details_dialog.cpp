@@ -148,8 +148,12 @@ void ShowMessageWithDetails(HINSTANCE instance, HWND owner, const std::string& c
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    // Given at the system's DPI; the owner's monitor may have another.
     LOGFONTW lf = metrics.lfMessageFont;
-    if (s.dpi != 96) lf.lfHeight = MulDiv(lf.lfHeight, s.dpi, 96);
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (systemDpi > 0 && systemDpi != s.dpi) lf.lfHeight = MulDiv(lf.lfHeight, s.dpi, systemDpi);
     s.font = CreateFontIndirectW(&lf);
   }
   if (!s.font) s.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
