@@ -251,11 +251,8 @@ void ListBox::DrawEntry(const DRAWITEMSTRUCT& d) const {
   const int fg = selected ? COLOR_HIGHLIGHTTEXT : (d.itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT;
   const COLORREF oldText = SetTextColor(dc, GetSysColor(fg));
   const COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  // Read through the wide function, so the text is whole whatever the list holds.
-  std::wstring text(static_cast<size_t>(std::max<LRESULT>(0, SendMessageW(hwnd_, LB_GETTEXTLEN, d.itemID, 0))) + 1,
-                    L'\0');
-  const LRESULT got = SendMessageW(hwnd_, LB_GETTEXT, d.itemID, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+  // The entry as the list holds it (ANSI), drawn through the wide function.
+  const std::wstring text = Widen(Item(i), CP_ACP);
   // The text where the list draws it itself, one pixel in, after the marks' room.
   const int gutter = Gutter();
   ExtTextOutW(dc, rc.left + 1 + gutter, rc.top, ETO_OPAQUE | ETO_CLIPPED, &rc, text.c_str(),
