@@ -168,6 +168,8 @@ bench: deps
 	bench/win32/run-wine.sh build/win64 | tee build/bench/wine.txt
 	cmake --build --preset win64 -j $(JOBS) --target brimvale_bench_win32_mp3
 	tests/win32/wine-exec.sh build/win64/brimvale_bench_win32_mp3.exe | grep '^mp3-gap' | tee build/bench/wine-mp3.txt
+	cmake --build --preset win64 -j $(JOBS) --target brimvale_bench_win32_list
+	tests/win32/wine-exec.sh build/win64/brimvale_bench_win32_list.exe | grep '^list' | tee build/bench/wine-list.txt
 	python3 bench/report.py build/bench/core.json build/bench/qt.json build/bench/wine.txt build/bench/wine-mp3.txt \
 	  build/win32/brimvale.exe
 

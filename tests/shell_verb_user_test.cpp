@@ -48,13 +48,27 @@ TEST(UserShellVerb, AnAcceptingClassesRootLeavesTheUserUntouched) {
   EXPECT_TRUE(user.keys.empty());
 }
 
-// An extension that simply has no key is not a refusal: the verb goes nowhere for it.
-TEST(UserShellVerb, AnExtensionWithoutAKeyGetsNothingInEitherPlace) {
-  Hive root(Hive::Create), user;
-  root.Put(".wav", "wavfile");
-  settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user);
-  EXPECT_TRUE(user.Value(kUserWav).has_value());
-  EXPECT_FALSE(user.Value(kUserMp3).has_value());
+// An extension without a file type (no key, or an empty default) has no
+// place for the verb under the classes: it goes to the user's place, which
+// needs no type, so the switch still does what it says.
+TEST(UserShellVerb, AnExtensionWithoutATypeGetsTheUsersPlace) {
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> root;
+  } cases[] = {{"no key", {{".wav", "wavfile"}}}, {"empty type", {{".wav", "wavfile"}, {".mp3", ""}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hive root, user;
+    for (const auto& [key, type] : c.root) root.Put(key, type);
+    settings::RegisterShellVerb(root, kExe, settings::kVerbCaption, &user);
+    EXPECT_EQ(root.Value("wavfile\\shell\\BrimvaleEncode\\command"), "\"" + kExe + "\" \"%1\"");
+    EXPECT_FALSE(user.Value(kUserWav).has_value());
+    EXPECT_EQ(user.Value(kUserMp3), "&Brimvaleに送る");
+    EXPECT_EQ(user.Value(kUserMp3 + "\\command"), "\"" + kExe + "\" \"%1\"");
+    EXPECT_EQ(user.Named(kUserMp3, "MultiSelectModel"), "Player");
+    settings::UnregisterShellVerb(root, &user);
+    EXPECT_FALSE(user.Value(kUserMp3).has_value());
+  }
 }
 
 // The user's own key refusing too is the write error, so the save says so.

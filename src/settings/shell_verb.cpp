@@ -65,8 +65,10 @@ void RegisterShellVerb(port::Registry& reg, const std::string& executablePath, c
                        port::Registry* user) {
   for (const char* ext : kExtensions) {
     const std::string type = TypeName(reg, ext);
-    // A standard user may not even open the extension's key for writing.
-    bool refused = type.empty() && reg.LastOpenRefused();
+    // A standard user may not even open the extension's key for writing; an
+    // extension without a file type (a system without a player) has no place
+    // for the verb there. Both take the user's place, which needs no type.
+    bool refused = type.empty();
     if (!type.empty()) {
       const std::string verb = type + "\\shell\\" + kVerbName;
       const bool tolerant = user != nullptr;

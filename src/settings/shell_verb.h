@@ -26,8 +26,8 @@ std::string UserVerbKey(const std::string& extension);
 
 // The caption is written as given: the platform's text (on Windows the ANSI
 // code page), as is the executable's path. With a user registry, an extension
-// whose verb HKEY_CLASSES_ROOT refuses (a standard user) gets it under
-// UserVerbKey there instead; unregistering removes both places.
+// whose verb HKEY_CLASSES_ROOT refuses (a standard user), or that has no file
+// type, gets it under UserVerbKey there instead; unregistering removes both places.
 void RegisterShellVerb(port::Registry& reg, const std::string& executablePath,
                        const std::string& caption = kVerbCaption, port::Registry* user = nullptr);
 void UnregisterShellVerb(port::Registry& reg, port::Registry* user = nullptr);

@@ -45,6 +45,42 @@ if "brimvale.exe" in names:
     need(exe[:2] == b"MZ" and exe[pe:pe + 6] == b"PE\0\0\x4c\x01", "brimvale.exe is not a 32-bit (i386) program")
 sys.exit(0 if ok else 1)
 PY
+# The read-me names Windows 7 as the oldest Windows: the 32-bit program
+# imports nothing that came later (the functions and DLLs of Windows 8 and
+# after that a build could link by name). What needs Vista or 7 is fine.
+check "the read-me names Windows 7 and no import is newer" python3 - "$zip" <<'PY'
+import os, subprocess, sys, tempfile, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+readme = z.read("はじめにお読みください.txt").decode("utf-8-sig")
+ok = "Windows 7 以降" in readme
+if not ok:
+    print("    the read-me does not say Windows 7 以降")
+newer_dlls = ("shcore.dll", "api-ms-win-", "ext-ms-win-", "d3d12.dll", "dcomp.dll")
+newer_functions = {
+    "GetSystemTimePreciseAsFileTime", "CreateFile2", "WaitOnAddress", "WakeByAddressSingle", "WakeByAddressAll",
+    "GetCurrentThreadStackLimits", "SetThreadDescription", "GetThreadDescription", "GetDpiForWindow",
+    "GetDpiForSystem", "GetSystemMetricsForDpi", "AdjustWindowRectExForDpi", "SystemParametersInfoForDpi",
+    "SetThreadDpiAwarenessContext", "SetProcessDpiAwarenessContext", "EnableNonClientDpiScaling",
+    "GetDpiForMonitor", "SetProcessDpiAwareness", "GetPackageFamilyName", "GetCurrentPackageId",
+    "PathCchCombine", "PathCchCanonicalize", "MapViewOfFile3", "VirtualAlloc2", "GetSystemCpuSetInformation"}
+with tempfile.TemporaryDirectory() as d:
+    exe = os.path.join(d, "brimvale.exe")
+    with open(exe, "wb") as f:
+        f.write(z.read("brimvale.exe"))
+    dump = subprocess.run(["objdump", "-p", exe], capture_output=True, text=True).stdout
+dll = ""
+for line in dump.splitlines():
+    words = line.split()
+    if line.strip().startswith("DLL Name:"):
+        dll = words[-1]
+        if dll.lower().startswith(newer_dlls):
+            print("    imports", dll)
+            ok = False
+    elif dll and len(words) == 3 and words[2] in newer_functions:
+        print("    imports", dll, words[2])
+        ok = False
+sys.exit(0 if ok else 1)
+PY
 check "the installer is a 32-bit NSIS installer" \
   bash -c "file '$setup' | grep -q 'PE32 executable (GUI) Intel 80386.*Nullsoft Installer'"
 

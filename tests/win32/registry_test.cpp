@@ -111,7 +111,7 @@ TEST_F(ShellVerbRegistry, RegisterWritesTheVerbUnderTheTypeAndUnregisterRemovesI
   EXPECT_EQ(t2, static_cast<DWORD>(REG_SZ));
   // Explorer keeps offering the verb for more than 15 selected files.
   EXPECT_EQ(Named(key, "MultiSelectModel"), "Player");
-  // The type's default verb is not touched; the extension without a key gets nothing.
+  // The type's default verb is not touched; the extension without a key gets no type.
   EXPECT_EQ(Default(type_ + "\\shell"), "play");
   EXPECT_FALSE(KeyExists(".mp3"));
   EXPECT_EQ(Default(".wav"), type_);
@@ -200,6 +200,36 @@ TEST_F(ShellVerbRegistry, TheTypeNameIsReadAsTextOfAStringTypeAndAnyOtherTypeIsA
     }
     EXPECT_EQ(message, badType);
   }
+}
+
+// A system without a player has no file type for .wav and .mp3: the verb goes
+// under the user's SystemFileAssociations, which Explorer reads without a type,
+// and leaves with the switch.
+TEST_F(ShellVerbRegistry, WithoutAFileTypeTheVerbGoesUnderTheUsersAssociations) {
+  const std::string exe = "C:\\Program Files\\Brimvale\\brimvale.exe";
+  settings::RegistryShellVerb verb = win32::ShellVerb(exe);
+  verb.Register();
+  auto user = [](const std::string& key) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::string("<none>");
+    char buf[1024] = {};
+    DWORD size = sizeof buf;
+    const LONG r = RegQueryValueExA(k, "", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS ? std::string(buf) : std::string("<none>");
+  };
+  for (const char* ext : {".wav", ".mp3"}) {
+    SCOPED_TRACE(ext);
+    const std::string key =
+        std::string("Software\\Classes\\SystemFileAssociations\\") + ext + "\\shell\\BrimvaleEncode";
+    EXPECT_EQ(user(key), Ansi("&Brimvaleに送る"));
+    EXPECT_EQ(user(key + "\\command"), "\"" + exe + "\" \"%1\"");
+    // No type was made up for the extension.
+    EXPECT_FALSE(KeyExists(ext));
+  }
+  verb.Unregister();
+  EXPECT_EQ(user("Software\\Classes\\SystemFileAssociations\\.wav\\shell\\BrimvaleEncode"), "<none>");
+  EXPECT_EQ(user("Software\\Classes\\SystemFileAssociations\\.mp3\\shell\\BrimvaleEncode"), "<none>");
 }
 
 // brimvale.exe from a folder with blanks, with the switch on in its settings:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/controls.h"
+#include "platform/win32/details_dialog.h"
 #include "platform/win32/links.h"
 #include "platform/win32/text.h"
 
@@ -202,7 +203,13 @@ int Win32App::MessageBox(const std::string& text, const std::string& caption, un
   return MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
-void Win32App::ShowMessage(const std::string& text, const std::string&) { ShowMessage(text); }
+void Win32App::ShowMessage(const std::string& text, const std::string& details) {
+  // Without details the plain message box; with them a message whose details open below it.
+  if (details.empty())
+    ShowMessage(text);
+  else
+    ShowMessageWithDetails(instance_, OwnerWindow(), title_, text, details);
+}
 
 void Win32App::ShowMessage(const std::string& text) {
   MessageBoxW(OwnerWindow(), Wide(text).c_str(), Wide(title_).c_str(), MB_OK);

@@ -61,66 +61,15 @@ Created Button::Create(const CreateArgs& a) {
 
 Created ListBox::Create(const CreateArgs& a) {
   // WS_HSCROLL: the bar shows only while an entry is wider than the list.
-  DWORD style = a.Style() | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  // Owner-drawn for the marks; the list keeps the strings (LB_GETTEXT).
+  DWORD style = a.Style() | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
   if (a.desc.Has(ui::MultiSelect)) style |= LBS_EXTENDEDSEL;
   HWND h = CreateNative(a, WS_EX_CLIENTEDGE, "LISTBOX", style, a.Bounds().height);
   SendMessageA(h, LB_SETITEMHEIGHT, 0, a.Px(a.desc.itemHeight > 0 ? a.desc.itemHeight : 12));
-  return Made<ListBox>(a, h);
-}
-
-int ListBox::Measure(const std::string& text) const {
-  HDC dc = GetDC(hwnd_);
-  HGDIOBJ old = SelectObject(dc, font_);
-  SIZE size{0, 0};
-  const std::wstring wide = Wide(text);
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
-  return size.cx;
-}
-
-void ListBox::MeasureAll() {
-  widths_.clear();
-  for (int i = 0; i < Count(); ++i) widths_.push_back(Measure(Item(i)));
-}
-
-void ListBox::EntryAdded(const std::string& text) {
-  marks_.resize(static_cast<size_t>(Count()) - 1);
-  marks_.push_back({ui::Mark::None, {}});
-  if (widths_.size() + 1 != static_cast<size_t>(Count())) {
-    MeasureAll();
-  } else {
-    widths_.push_back(Measure(text));
-  }
-  UpdateExtent();
-}
-
-void ListBox::EntryDeleted(int i) {
-  if (static_cast<size_t>(i) < marks_.size()) marks_.erase(marks_.begin() + i);
-  marks_.resize(static_cast<size_t>(Count()));
-  if (widths_.size() != static_cast<size_t>(Count()) + 1)
-    MeasureAll();
-  else
-    widths_.erase(widths_.begin() + i);
-  UpdateExtent();
-}
-
-void ListBox::UpdateExtent() {
-  int widest = 0;
-  for (int w : widths_) widest = std::max(widest, w);
-  // The entries are drawn with a small margin on each side.
-  const int extent = widest > 0 ? widest + ToPixels(4, LayoutDpi(hwnd_)) : 0;
-  if (extent == extent_) return;
-  extent_ = extent;
-  SendMessageA(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
-}
-
-void ListBox::FontChanged(HFONT font) {
-  NativeControl::FontChanged(font);
-  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, ToPixels(desc_.itemHeight > 0 ? desc_.itemHeight : 12, LayoutDpi(hwnd_)));
-  MeasureAll();
-  extent_ = -1;
-  UpdateExtent();
+  Created made = Made<ListBox>(a, h);
+  static_cast<ListBox*>(made.control.get())->Attach();
+  return made;
 }
 
 Created CheckBox::Create(const CreateArgs& a) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,67 +133,67 @@ class ListBox : public NativeControl<ui::ListBox> {
  public:
   using NativeControl::NativeControl;
   static Created Create(const CreateArgs& args);
-  int Count() const override { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
-  // The list's own rules (ui::ListBox) have checked every index given here.
-  bool ItemAt(int i, std::string& text) const override {
-    const LRESULT n = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n == LB_ERR) return false;
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    const LRESULT got = SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
-    text = Utf8(s);
-    return true;
-  }
-  bool AddItem(const std::string& t) override {
-    // Without LBS_SORT the string goes to the end.
-    const LRESULT r = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(t).c_str()));
-    if (r == LB_ERR || r == LB_ERRSPACE) return false;
-    EntryAdded(t);
-    return true;
-  }
-  void DeleteAt(int i) override {
-    SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
-    EntryDeleted(i);
-  }
-  void Clear() override {
-    SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
-    widths_.clear();
-    marks_.clear();
-    UpdateExtent();
-  }
-  bool SelectedAt(int i) const override { return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0; }
-  void SelectAt(int i, bool s) override { SendMessageA(hwnd_, LB_SETSEL, s ? TRUE : FALSE, static_cast<LPARAM>(i)); }
+  int Count() const override { return static_cast<int>(entries_.size()); }
+  // Clearing and the marks are in list_marks.cpp.
+  void Clear() override;
   int ItemIndex() const override {
     // A multiple-selection list's current entry is the one with the focus rectangle.
     if (Count() == 0) return -1;
-    return static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0));
+    return static_cast<int>(SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0));
   }
-  void SetCurrent(int i) override { SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
-  void SetMark(int i, ui::Mark mark, const std::string& tip) override {
-    if (i < 0 || i >= static_cast<int>(marks_.size())) return;
-    marks_[static_cast<size_t>(i)] = {mark, tip};
-  }
-  ui::Mark MarkOf(int i) const override {
-    return i >= 0 && i < static_cast<int>(marks_.size()) ? marks_[static_cast<size_t>(i)].first : ui::Mark::None;
-  }
-  std::string TipOf(int i) const override {
-    return i >= 0 && i < static_cast<int>(marks_.size()) ? marks_[static_cast<size_t>(i)].second : std::string();
-  }
+  void SetMark(int i, ui::Mark mark, const std::string& tip) override;
+  ui::Mark MarkOf(int i) const override;
+  std::string TipOf(int i) const override;
   void FontChanged(HFONT font) override;
   // The width the list scrolls over sideways: its widest entry's.
-  int HorizontalExtent() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0)); }
+  int HorizontalExtent() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0)); }
+  // Draws one entry with its mark (the list is owner-drawn).
+  void DrawEntry(const DRAWITEMSTRUCT& item) const;
+  // The tooltip window that shows a failed entry's reason (null until one has a reason).
+  HWND TipWindow() const { return tip_; }
+
+ protected:
+  // The list's own rules (ui::ListBox) have checked every index given here.
+  bool ItemAt(int i, std::string& text) const override;
+  bool AddItem(const std::string& t) override;
+  void DeleteAt(int i) override;
+  bool SelectedAt(int i) const override;
+  void SelectAt(int i, bool s) override;
+  void SetCurrent(int i) override { SendMessageW(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE); }
 
  private:
-  // The widths of the entries in pixels, kept beside them, so the sideways
-  // scroll range follows every change without measuring the whole list.
-  void EntryAdded(const std::string& text);
-  void EntryDeleted(int i);
-  void MeasureAll();
+  // What the list keeps beside each entry: its width in pixels, for the
+  // sideways scroll range, and its mark and tip.
+  struct Entry {
+    int width = 0;
+    ui::Mark mark = ui::Mark::None;
+    std::string tip;
+  };
+  Entry* EntryAt(int i) const { return entries_[static_cast<size_t>(i)].get(); }
+  void Attach();
+  void Detach();
+  void BeginBatch() const;
+  void EndBatch();
   void UpdateExtent();
+  void MeasureAll();
   int Measure(const std::string& text) const;
-  std::vector<int> widths_;
-  std::vector<std::pair<ui::Mark, std::string>> marks_;  // each entry's mark and tip, beside it
+  int Gutter() const;
+  void TrackTip(UINT msg, WPARAM wp, LPARAM lp);
+  void ForgetTip();
+  static LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+  std::vector<std::unique_ptr<Entry>> entries_;  // in step with the list's entries
+  std::multiset<int> widths_;                    // every entry's width, the widest last
+  int marked_ = 0;  // entries with a mark: while there are any, each entry leaves room for one
   int extent_ = -1;
+  // Within one handler (until the message loop runs again) the selection is
+  // read once, and deleting does not redraw after each entry.
+  mutable bool batch_ = false;
+  mutable std::vector<char> selection_;  // read at the batch's start, kept in step
+  bool redrawOff_ = false;
+  HWND owner_ = nullptr;
+  HWND tip_ = nullptr;
+  int tipEntry_ = -1;  // the entry the tooltip is about
 };
 
 class CheckBox : public NativeControl<ui::CheckBox> {

@@ -346,9 +346,22 @@ void Win32Form::ShowPopup(HWND from, LPARAM pos) {
   } else {
     p = {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
   }
+  // An item works as the controls with its handler do: during a run they are
+  // switched off, and so is the item (the menu key must not clear the queue).
+  for (size_t i = 0; i < desc_.popup.size(); ++i) {
+    if (desc_.popup[i].caption == "-") continue;
+    bool bound = false, enabled = false;
+    for (const ui::ControlDesc& d : desc_.controls) {
+      if (d.onClick != desc_.popup[i].onClick) continue;
+      bound = true;
+      enabled = enabled || IsWindowEnabled(hwnds_.at(d.name));
+    }
+    if (!bound) enabled = true;
+    EnableMenuItem(popup_, static_cast<UINT>(i + 1), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  }
   const UINT cmd = static_cast<UINT>(TrackPopupMenu(
       popup_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y, 0, hwnd_, nullptr));
-  if (cmd >= 1 && cmd <= desc_.popup.size()) {
+  if (cmd >= 1 && cmd <= desc_.popup.size() && !(GetMenuState(popup_, cmd, MF_BYCOMMAND) & MF_GRAYED)) {
     const std::string handler = desc_.popup[cmd - 1].onClick;
     ui::RunHandler(app_, sink_, handler);
   }

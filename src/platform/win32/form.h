@@ -75,6 +75,7 @@ class Win32Form : public ui::Form, public Window {
   void MoveFocus(bool forward);
   void FocusFirst();
   bool Mnemonic(char c);
+  bool PressSoleButton();
   void ShowPopup(HWND from, LPARAM pos);
   // The focused control is remembered while the window is inactive or
   // minimised, and gets the focus back when it returns.

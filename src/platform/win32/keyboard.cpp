@@ -99,6 +99,20 @@ bool Win32Form::Mnemonic(char c) {
   return false;
 }
 
+bool Win32Form::PressSoleButton() {
+  // Where the keyboard reaches a single button (the Progress view's Stop), Esc presses it.
+  HWND sole = nullptr;
+  for (HWND h : TabStops()) {
+    if (!IsPushButton(h)) continue;
+    if (sole) return false;
+    sole = h;
+  }
+  auto it = sole ? byId_.find(GetDlgCtrlID(sole)) : byId_.end();
+  if (it == byId_.end()) return false;
+  Click(*it->second);
+  return true;
+}
+
 void Win32Form::UpdateDefaultButton() {
   HWND focus = GetFocus();
   HWND want = nullptr;
@@ -153,7 +167,7 @@ bool Win32Form::PreTranslate(const MSG& msg) {
             Click(*d);
             return true;
           }
-          return false;
+          return PressSoleButton();
         case VK_APPS:
           return !shift && !ctrl && !alt;
         case VK_DELETE:
