@@ -101,6 +101,11 @@ std::pair<char32_t, size_t> DecodeAt(std::string_view s, size_t i) {
 
 }  // namespace
 
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+  const auto [cp, len] = DecodeAt(s, i);
+  return len < 2 || (cp >= 0xD800 && cp <= 0xDFFF) ? 0 : len;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());

@@ -87,6 +87,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-8 from UTF-16; a surrogate without its partner is written in the
 // three-byte form that Utf8ToUtf16 reads back.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The length of the multi-byte UTF-8 sequence at s[i] (2 to 4 bytes); 0 for
+// an ASCII byte, a byte that starts no valid sequence, or a surrogate.
+size_t Utf8SequenceAt(std::string_view s, size_t i);
 // The longest start of the UTF-8 text that is at most units UTF-16 code units
 // long and ends between two characters.
 std::string_view Utf8PrefixOfUnits(std::string_view utf8, size_t units);

@@ -56,38 +56,6 @@ std::string Narrow(const std::wstring& text, unsigned codePage) {
   return s;
 }
 
-namespace {
-
-// Length of a valid multi-byte UTF-8 sequence at p (2 to 4 bytes), or 0.
-size_t Utf8SequenceAt(const std::string& s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t len;
-  unsigned cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else
-    return 0;
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  // Overlong forms and surrogates are not UTF-8.
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return len;
-}
-
-}  // namespace
-
 std::string ToAnsi(const std::string& text) {
   std::wstring wide;
   size_t i = 0;
@@ -98,7 +66,7 @@ std::string ToAnsi(const std::string& text) {
       ++i;
       continue;
     }
-    size_t n = Utf8SequenceAt(text, i);
+    size_t n = text::Utf8SequenceAt(text, i);
     unsigned cp = CP_UTF8;
     if (n == 0) {
       // Not UTF-8 here: one character of the ANSI code page.
